@@ -1,0 +1,3 @@
+#include "session/OutputPane.h"
+
+OutputPane::~OutputPane() = default;
