@@ -1,0 +1,346 @@
+// A session's connection, against the fake host on loopback.
+
+#include "framework/CmdUI.h"
+#include "framework/Socket.h"
+#include "framework/StringTable.h"
+#include "session/ChatSocket.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/RecordingPane.h"
+#include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/support/FakeHost.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kRetry = LoadString(IDS_CONNECT_RETRY);
+const QString kClosed = LoadString(IDS_HOST_CLOSED);
+const QString kAskToConnect = LoadString(IDS_ASK_TO_CONNECT);
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A session for the fake host, with a pane and a plain view attached.
+    struct Session
+    {
+        explicit Session(const FakeHost& host)
+        {
+            doc.SetAutoDelete(false);
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = host.port();
+            doc.m_strPersona = QStringLiteral("Bob");
+            doc.m_strPassword = QStringLiteral("pa55");
+            doc.AddView(&pane);
+            doc.AddView(&plain);
+        }
+        CTavrinDoc doc;
+        RecordingPane pane;
+        PlainView plain;
+    };
+
+private slots:
+    void connectStringGoesOutBeforeTheTypedLine()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        prompter.Reply(Prompter::Answer::Yes);
+        Session s(host);
+        s.doc.m_strConnectString = QStringLiteral("connect %persona %password");
+        s.doc.SendLine(QStringLiteral("look"));
+        QCOMPARE(prompter.m_asked, QStringList{kAskToConnect});
+        QVERIFY(s.doc.IsConnected());
+        QVERIFY(host.waitForReceived("look\n"));
+        QCOMPARE(host.received(), QByteArray("connect Bob pa55\nlook\n"));
+        QCOMPARE(s.pane.m_nUpdates, 1);
+        QCOMPARE(s.plain.m_nUpdates, 1);
+    }
+
+    void emptyConnectStringSendsNothingUntilALine()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        QTest::qWait(50);
+        QVERIFY(host.received().isEmpty());
+        s.doc.SendLine(QString());
+        QVERIFY(host.waitForReceivedBytes(1));
+        QCOMPARE(host.received(), QByteArray("\n"));
+        s.doc.SendLine(QStringLiteral("say one\r\nsay two"));
+        QVERIFY(host.waitForReceived("two\n"));
+        QCOMPARE(host.received(), QByteArray("\nsay one\r\nsay two\n"));
+        QVERIFY(prompter.m_asked.isEmpty());
+    }
+
+    void lineWhileDisconnectedAndNoSendsNothing()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        prompter.Reply(Prompter::Answer::No);
+        Session s(host);
+        s.doc.SendLine(QStringLiteral("look"));
+        QCOMPARE(prompter.m_asked, QStringList{kAskToConnect});
+        QVERIFY(!s.doc.IsConnected());
+        QVERIFY(!s.doc.m_pSocket);
+        QVERIFY(!host.waitForConnection(200));
+    }
+
+    void retryPromptKeepsTheSameSocket()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        prompter.Reply(Prompter::Answer::Yes);
+        prompter.Reply(Prompter::Answer::Yes);
+        prompter.Reply(Prompter::Answer::No);
+        Session s(host);
+        QList<CChatSocket*> sockets;
+        prompter.m_onAsk = [&](const QString&) { sockets.append(s.doc.m_pSocket); };
+        QVERIFY(!s.doc.ConnectToHost(s.doc.m_strHostName, FakeHost::unusedPort()));
+        QCOMPARE(prompter.m_asked, (QStringList{kRetry, kRetry, kRetry}));
+        QVERIFY(sockets.first());
+        QCOMPARE(sockets.count(sockets.first()), 3);
+        QVERIFY(!s.doc.m_pSocket);
+        QVERIFY(!s.doc.IsConnected());
+        QCOMPARE(s.pane.m_nUpdates, 0);
+    }
+
+    void failedConnectThroughSendLineSendsNothing()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        prompter.Reply(Prompter::Answer::Yes);
+        prompter.Reply(Prompter::Answer::No);
+        Session s(host);
+        s.doc.m_nPort = FakeHost::unusedPort();
+        s.doc.SendLine(QStringLiteral("look"));
+        QCOMPARE(prompter.m_asked, (QStringList{kAskToConnect, kRetry}));
+        QVERIFY(!s.doc.m_pSocket);
+    }
+
+    void unconnectableTargets_data()
+    {
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<qint64>("portOffset");
+        QTest::newRow("unknown host") << "unknown" << qint64(0);
+        QTest::newRow("port 0") << "127.0.0.1" << qint64(-1);
+        QTest::newRow("port wraps to the host's") << "127.0.0.1" << qint64(65536);
+    }
+    void unconnectableTargets()
+    {
+        QFETCH(QString, hostName);
+        QFETCH(qint64, portOffset);
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        const quint32 nPort = portOffset < 0 ? 0 : quint32(host.port() + portOffset);
+        QVERIFY(!s.doc.ConnectToHost(hostName, nPort));
+        QCOMPARE(prompter.m_asked, QStringList{kRetry});
+        QVERIFY(!s.doc.m_pSocket);
+        QCOMPARE(host.connectionCount(), 0);
+    }
+
+    void connectTimesOut()
+    {
+        // A TEST-NET address is never reached from here: the connect can only time out.
+        ScriptedPrompter prompter;
+        Socket::SetConnectTimeout(300);
+        CTavrinDoc doc;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!doc.ConnectToHost(QStringLiteral("192.0.2.1"), 23));
+        Socket::SetConnectTimeout(20000);
+        QCOMPARE(prompter.m_asked, QStringList{kRetry});
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void ipv6LiteralConnects()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHostIPv6))
+            QSKIP("no IPv6 loopback here");
+        ScriptedPrompter prompter;
+        CTavrinDoc doc;
+        QVERIFY(doc.ConnectToHost(QStringLiteral("::1"), server.serverPort()));
+        QVERIFY(prompter.m_asked.isEmpty());
+    }
+
+    void hostClosingShowsAllItsTextFirst()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QString strShownAtTheMessage;
+        prompter.m_onAsk = [&](const QString&) { strShownAtTheMessage = s.pane.m_strText; };
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        QByteArray text;
+        for (int i = 0; i < 2000; ++i)
+            text += "line " + QByteArray::number(i) + " of the host's farewell\r\n";
+        host.send(text);
+        host.closeClient();
+        QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
+        QCOMPARE(strShownAtTheMessage, QString::fromLatin1(text));
+        QVERIFY(!s.doc.IsConnected());
+        QVERIFY(s.doc.m_pSocket);
+        QCOMPARE(s.pane.m_nUpdates, 2);
+        CmdUI cmdUI;
+        s.doc.OnUpdateSessionConnect(&cmdUI);
+        QCOMPARE(cmdUI.m_strText.value_or(QString()), QStringLiteral("Connect"));
+        QTest::qWait(50);
+        QCOMPARE(prompter.m_asked.size(), 1);
+    }
+
+    void hostResetEndsTheSession()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        host.abortClient();
+        QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
+        QVERIFY(!s.doc.IsConnected());
+    }
+
+    void oneNotificationReadsEverything()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        const QByteArray text(3 * 1024 * 1024 + 17, 'x');
+        host.send(text);
+        QTRY_COMPARE(s.pane.m_strText.size(), text.size());
+        QVERIFY(s.pane.m_nAppends < text.size() / 1024);
+    }
+
+    void splitSequenceShowsWhole()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        host.sendSplit("\x1b[1;31mr\xc3\xa9" "d\x1b[0m\r\nok\r", {3, 6, 2, 3, 6});
+        host.sendSplit("\nnext", {1});
+        QTRY_COMPARE(s.pane.m_strText, QStringLiteral("r\u00e9d\r\nok\r\nnext"));
+    }
+
+    void disconnectThenConnectUsesANewSocket()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        s.doc.m_strConnectString = QStringLiteral("hi %persona");
+        s.doc.OnSessionConnect();
+        QVERIFY(s.doc.IsConnected());
+        QPointer<CChatSocket> first = s.doc.m_pSocket;
+        QVERIFY(host.waitForReceived("hi Bob\n"));
+
+        s.doc.OnSessionConnect();
+        QVERIFY(!s.doc.IsConnected());
+        QCOMPARE(s.doc.m_pSocket, first.data());
+        QVERIFY(host.waitForClientDisconnected());
+        CmdUI cmdUI;
+        s.doc.OnUpdateSessionConnect(&cmdUI);
+        QCOMPARE(cmdUI.m_strText.value_or(QString()), QStringLiteral("Connect"));
+
+        s.doc.OnSessionConnect();
+        QVERIFY(s.doc.IsConnected());
+        QVERIFY(!first);
+        QVERIFY(s.doc.m_pSocket);
+        s.doc.OnUpdateSessionConnect(&cmdUI);
+        QCOMPARE(cmdUI.m_strText.value_or(QString()), QStringLiteral("Disconnect"));
+        QVERIFY(cmdUI.m_bEnabled);
+        QVERIFY(host.waitForConnectionCount(2));
+        QVERIFY(host.waitForReceived("hi Bob\nhi Bob\n"));
+        QVERIFY(prompter.m_asked.isEmpty());
+        QCOMPARE(s.pane.m_nUpdates, 3);
+    }
+
+    void everyPaneGetsEachBlockOnce()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        RecordingPane second;
+        s.doc.AddView(&second);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        host.send("one\r\n");
+        QTRY_COMPARE(second.m_strText, QStringLiteral("one\r\n"));
+        host.send("two");
+        QTRY_COMPARE(second.m_strText, QStringLiteral("one\r\ntwo"));
+        QCOMPARE(s.pane.m_strText, second.m_strText);
+    }
+
+    void closingWhileConnectedDisconnectsSilently()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
+        QVERIFY(host.waitForConnection());
+        s.doc.OnCloseDocument();
+        QVERIFY(!s.doc.IsConnected());
+        QVERIFY(host.waitForClientDisconnected());
+        QTest::qWait(50);
+        QVERIFY(prompter.m_asked.isEmpty());
+    }
+
+    void autoConnectOnOpen()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("auto.mud");
+        {
+            CTavrinDoc doc;
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = host.port();
+            doc.m_strPersona = QStringLiteral("wizard");
+            doc.m_strPassword = QStringLiteral("potrzebie");
+            doc.m_strConnectString = QStringLiteral("connect %persona %password");
+            doc.m_bAutoConnect = 1;
+            QVERIFY(doc.OnSaveDocument(strPath));
+        }
+        CTavrinDoc doc;
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QVERIFY(doc.IsConnected());
+        QVERIFY(host.waitForReceived("connect wizard potrzebie\n"));
+        QVERIFY(prompter.m_asked.isEmpty());
+    }
+
+    void failedAutoConnectStillOpens()
+    {
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath("auto.mud");
+        {
+            CTavrinDoc doc;
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = FakeHost::unusedPort();
+            doc.m_bAutoConnect = 1;
+            QVERIFY(doc.OnSaveDocument(strPath));
+        }
+        CTavrinDoc doc;
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QVERIFY(!doc.IsConnected());
+        QCOMPARE(prompter.m_asked, QStringList{kRetry});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
