@@ -8,6 +8,7 @@
 #include "framework/View.h"
 #include "session/ChatSocket.h"
 #include "session/OutputPane.h"
+#include "session/SettingsEditor.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -58,6 +59,44 @@ QString CTavrinDoc::GetDefaultExtension() const
 QString CTavrinDoc::CredentialKey() const
 {
     return QStringLiteral("%1@%2:%3").arg(m_strPersona, m_strHostName).arg(m_nPort);
+}
+
+bool CTavrinDoc::OnNewDocument()
+{
+    Document::OnNewDocument();
+    const bool bConfirmed = EditSettings();
+    if (bConfirmed && m_bAutoConnect)
+        ConnectToHost(m_strHostName, m_nPort);
+    return bConfirmed;
+}
+
+bool CTavrinDoc::EditSettings()
+{
+    MudSettings settings;
+    settings.strName = m_strName;
+    settings.strHostName = m_strHostName;
+    settings.nPort = m_nPort;
+    settings.strPersona = m_strPersona;
+    settings.strPassword = m_strPassword;
+    settings.strConnectString = m_strConnectString;
+    settings.bAutoConnect = m_bAutoConnect;
+    if (!SettingsEditor::Current()->Edit(settings))
+        return false;
+    m_strName = settings.strName;
+    m_strHostName = settings.strHostName;
+    m_nPort = settings.nPort;
+    m_strPersona = settings.strPersona;
+    m_strPassword = settings.strPassword;
+    m_strConnectString = settings.strConnectString;
+    m_bAutoConnect = settings.bAutoConnect;
+    m_bChanged = true;
+    SetTitle(m_strName);
+    return true;
+}
+
+void CTavrinDoc::OnFileSettings()
+{
+    EditSettings();
 }
 
 bool CTavrinDoc::OnOpenDocument(const QString& strPathName)

@@ -34,6 +34,7 @@ public:
     // The definition and its file.
     void Serialize(Archive& ar) override;
     void SetTitle(const QString& strTitle) override;
+    bool OnNewDocument() override;
     bool OnOpenDocument(const QString& strPathName) override;
     bool OnSaveDocument(const QString& strPathName) override;
     void OnCloseDocument() override;
@@ -41,6 +42,10 @@ public:
     QString GetDefaultExtension() const override;
     // The key of this definition's password in the credential store.
     QString CredentialKey() const;
+
+    // Editing the definition.
+    bool EditSettings();
+    void OnFileSettings();
 
     // The connection.
     bool ConnectToHost(const QString& strHostName, quint32 nPort);
