@@ -1,17 +1,14 @@
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-
+#include "app/TavrinApp.h"
 #include "framework/StringTable.h"
+
+#include <QApplication>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(LoadString(IDR_MAINFRAME));
-    QMainWindow mainWindow;
-    mainWindow.setWindowTitle(LoadString(IDR_MAINFRAME));
-    mainWindow.setCentralWidget(new QMdiArea(&mainWindow));
-    mainWindow.resize(800, 600);
-    mainWindow.show();
-    return app.exec();
+    CTavrinApp app;
+    if (!app.InitInstance(QApplication::arguments().mid(1)))
+        return 1;
+    return QApplication::exec();
 }

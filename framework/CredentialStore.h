@@ -38,5 +38,4 @@ private:
 
     QString m_strService;
     bool m_bNoticeGiven = false;
-    bool m_bStoreHung = false;
 };

@@ -1,0 +1,25 @@
+#include "app/DialogSettingsEditor.h"
+
+#include "dialogs/MudDefinitionDlg.h"
+
+bool DialogSettingsEditor::Edit(MudSettings& settings)
+{
+    CMudDefinitionDlg dlg;
+    dlg.m_strName = settings.strName;
+    dlg.m_strHostName = settings.strHostName;
+    dlg.m_nPort = settings.nPort;
+    dlg.m_strPersona = settings.strPersona;
+    dlg.m_strPassword = settings.strPassword;
+    dlg.m_strConnectString = settings.strConnectString;
+    dlg.m_bAutoConnect = settings.bAutoConnect;
+    if (dlg.DoModal() != CMudDefinitionDlg::IDOK)
+        return false;
+    settings.strName = dlg.m_strName;
+    settings.strHostName = dlg.m_strHostName;
+    settings.nPort = dlg.m_nPort;
+    settings.strPersona = dlg.m_strPersona;
+    settings.strPassword = dlg.m_strPassword;
+    settings.strConnectString = dlg.m_strConnectString;
+    settings.bAutoConnect = dlg.m_bAutoConnect;
+    return true;
+}

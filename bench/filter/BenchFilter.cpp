@@ -1,0 +1,136 @@
+// Throughput of the inbound filter and the text decoder on a MUD-like
+// stream, against memcpy of the same bytes in the same run. Prints one
+// figure per line; MB are 10^6 bytes.
+
+#include "framework/TextDecoder.h"
+#include "session/InboundFilter.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype kCorpusSize = qsizetype(64) << 20;
+constexpr qsizetype kBlockSize = 1024;
+constexpr int kRounds = 12;
+constexpr int kColumns = 80;
+
+const char* const kWords[] = {
+    "the", "goblin", "swings", "at", "you", "with", "a", "rusty", "dagger", "and", "misses",
+    "You", "see", "here", "torch", "on", "stone", "floor", "north", "east", "gate", "Guard",
+    "says,", "'Halt!'", "café", "naïve", "élan", "gold", "coins.", "A", "dark", "corridor",
+};
+
+// 80-column lines ending CR LF; colour on every third line; every twentieth
+// line a prompt ending in IAC GA, as a server sends it.
+QByteArray MakeCorpus()
+{
+    std::mt19937 random(20240601u);
+    std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
+    QByteArray corpus;
+    corpus.reserve(kCorpusSize + 256);
+    for (int nLine = 0; corpus.size() < kCorpusSize; ++nLine) {
+        if (nLine % 20 == 19) {
+            corpus += "<" + QByteArray::number(nLine % 500) + "hp 87m 120mv> \xff\xf9";
+            continue;
+        }
+        const bool bColour = nLine % 3 == 0;
+        if (bColour)
+            corpus += "\x1b[1;31m";
+        QByteArray line;
+        while (line.size() < kColumns) {
+            line += kWords[pick(random)];
+            line += ' ';
+        }
+        line.truncate(kColumns);
+        corpus += line;
+        if (bColour)
+            corpus += "\x1b[0m";
+        corpus += "\r\n";
+    }
+    corpus.truncate(kCorpusSize);
+    return corpus;
+}
+
+// One measured run: the work, and the bytes it counts as done.
+struct Run {
+    qsizetype nBytes;
+    std::function<void()> work;
+    double dBestMBps = 0;
+};
+
+// Rounds of all runs in turn, keeping each run's best, so that a slow spell
+// of the machine does not fall on one figure alone.
+void MeasureBest(std::vector<Run*> runs)
+{
+    for (int i = 0; i < kRounds; ++i) {
+        for (Run* pRun : runs) {
+            const auto start = std::chrono::steady_clock::now();
+            pRun->work();
+            const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+            pRun->dBestMBps = std::max(pRun->dBestMBps, double(pRun->nBytes) / elapsed.count() / 1e6);
+        }
+    }
+}
+
+} // namespace
+
+int main()
+{
+    const QByteArray corpus = MakeCorpus();
+    const qsizetype nSize = corpus.size();
+    size_t nCheck = 0;
+
+    // The decoder runs over the filter's output, so make that first.
+    QByteArray filtered;
+    InboundFilter().Filter(corpus, filtered);
+    const qsizetype nFiltered = filtered.size();
+
+    QByteArray out;
+    Run blocks{ nSize, [&] {
+        InboundFilter filter;
+        for (qsizetype i = 0; i < nSize; i += kBlockSize) {
+            out.resize(0);
+            filter.Filter(QByteArrayView(corpus).sliced(i, std::min(kBlockSize, nSize - i)), out);
+            nCheck += size_t(out.size());
+        }
+    } };
+    QByteArray whole;
+    Run oneCall{ nSize, [&] {
+        whole.resize(0);
+        InboundFilter().Filter(corpus, whole);
+        nCheck += size_t(whole.size());
+    } };
+    std::vector<char> copy(size_t(nSize), 1);
+    Run memcpyRun{ nSize, [&] {
+        std::memcpy(copy.data(), corpus.constData(), size_t(nSize));
+        nCheck += size_t(copy[nCheck % size_t(nSize)]);
+    } };
+    QString str;
+    Run decode{ nFiltered, [&] {
+        TextDecoder decoder;
+        for (qsizetype i = 0; i < nFiltered; i += kBlockSize) {
+            str.resize(0);
+            decoder.Decode(QByteArrayView(filtered).sliced(i, std::min(kBlockSize, nFiltered - i)), str);
+            nCheck += size_t(str.size());
+        }
+    } };
+    MeasureBest({ &blocks, &oneCall, &memcpyRun, &decode });
+
+    std::printf("filter_MBps %.0f\n", blocks.dBestMBps);
+    std::printf("filter_whole_MBps %.0f\n", oneCall.dBestMBps);
+    std::printf("memcpy_MBps %.0f\n", memcpyRun.dBestMBps);
+    std::printf("ratio %.3f\n", blocks.dBestMBps / memcpyRun.dBestMBps);
+    std::printf("decode_MBps %.0f\n", decode.dBestMBps);
+    // Keeps the work from being optimised away.
+    std::fprintf(stderr, "check %zu\n", nCheck);
+    return 0;
+}

@@ -1,0 +1,168 @@
+// Prints, one figure a line:
+//   append_us_*   the mean cost of a 1 KB append followed by a turn of the event
+//                 loop (where the pane repaints, at most once a frame), when the
+//                 pane already holds 1,000, 10,000 and 50,000 lines;
+//   repaint_us_*  the same append followed by a forced full repaint of the pane;
+//   view_ingest_MBps, ingest_max_gap_ms  64 MiB in 1 KB blocks into a shown pane
+//                 keeping 50,000 lines: the rate, and the longest turn of the loop;
+//   peak_rss_MB   the peak resident memory afterwards.
+// Runs offscreen.
+
+#include "views/OutputTextView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int BlockSize = 1024;
+
+// Room descriptions, chat and prompts: words of a few letters, lines of 0 to
+// 120 characters, now and then a tab or a blank line, CR LF breaks.
+QString mudText(int nCharacters)
+{
+    static const char* const words[] = {"the", "a", "dark", "corridor", "north", "south", "orc", "says",
+                                         "you", "see", "sword", "lies", "here", "gold", "coins", "of",
+                                         "Gandalf", "tells", "attacks", "misses", "hits", "HP:", "120/120"};
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> pickWord(0, int(std::size(words)) - 1);
+    std::uniform_int_distribution<int> lineLength(0, 120);
+    QString text;
+    text.reserve(nCharacters + 200);
+    while (text.size() < nCharacters) {
+        const int nLength = lineLength(random);
+        QString line;
+        if (nLength % 17 == 0)
+            line += u'\t';
+        while (line.size() < nLength)
+            line += QLatin1String(words[pickWord(random)]) + u' ';
+        text += line + QStringLiteral("\r\n");
+    }
+    text.truncate(nCharacters);
+    return text;
+}
+
+std::vector<QString> makeBlocks()
+{
+    const QString pool = mudText(1 << 20);
+    std::vector<QString> blocks;
+    for (qsizetype n = 0; n + BlockSize <= pool.size(); n += BlockSize)
+        blocks.push_back(pool.mid(n, BlockSize));
+    return blocks;
+}
+
+QFont paneFont()
+{
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(10);
+    return font;
+}
+
+void showPane(OutputTextView& view, int nMaxLines)
+{
+    view.setFont(paneFont());
+    view.setMaxLines(nMaxLines);
+    view.resize(800, 600);
+    view.show();
+    QCoreApplication::processEvents();
+}
+
+struct AppendCost {
+    double dLoopTurn;
+    double dFullRepaint;
+};
+
+AppendCost appendMicroseconds(const std::vector<QString>& blocks, int nLines)
+{
+    OutputTextView view(true);
+    showPane(view, nLines);
+    size_t nBlock = 0;
+    while (view.lineCount() < nLines)
+        view.appendText(blocks[nBlock++ % blocks.size()]);
+    QCoreApplication::processEvents();
+
+    auto measure = [&](int nAppends, auto flush) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int n = 0; n < nAppends; ++n) {
+            view.appendText(blocks[nBlock++ % blocks.size()]);
+            flush();
+        }
+        return double(timer.nsecsElapsed()) / 1000.0 / nAppends;
+    };
+    AppendCost cost;
+    cost.dLoopTurn = measure(20000, [] { QCoreApplication::processEvents(); });
+    cost.dFullRepaint = measure(500, [&] { view.viewport()->repaint(); });
+    return cost;
+}
+
+struct Ingest {
+    double dMegabytesPerSecond;
+    double dLongestTurnMs;
+};
+
+Ingest ingest(const std::vector<QString>& blocks)
+{
+    OutputTextView view(true);
+    showPane(view, 50000);
+    constexpr qint64 Total = qint64(64) << 20;
+    QElapsedTimer timer;
+    timer.start();
+    qint64 nLongestTurn = 0;
+    qint64 nTurnStart = 0;
+    size_t nBlock = 0;
+    for (qint64 nDone = 0; nDone < Total; nDone += BlockSize) {
+        view.appendText(blocks[nBlock++ % blocks.size()]);
+        QCoreApplication::processEvents();
+        const qint64 nNow = timer.nsecsElapsed();
+        nLongestTurn = std::max(nLongestTurn, nNow - nTurnStart);
+        nTurnStart = nNow;
+    }
+    return Ingest{double(Total) / 1e6 / (double(timer.nsecsElapsed()) / 1e9), double(nLongestTurn) / 1e6};
+}
+
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(status.readAll());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::vector<QString> blocks = makeBlocks();
+
+    appendMicroseconds(blocks, 1000);  // warms the glyph caches
+    const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
+    AppendCost costs[3];
+    for (int n = 0; n < 3; ++n)
+        costs[n] = appendMicroseconds(blocks, sizes[n].second);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_us_%s %.2f\n", sizes[n].first, costs[n].dLoopTurn);
+    for (int n = 0; n < 3; ++n)
+        std::printf("repaint_us_%s %.1f\n", sizes[n].first, costs[n].dFullRepaint);
+    const Ingest flood = ingest(blocks);
+    std::printf("view_ingest_MBps %.1f\n", flood.dMegabytesPerSecond);
+    std::printf("ingest_max_gap_ms %.2f\n", flood.dLongestTurnMs);
+    std::printf("peak_rss_MB %.1f\n", peakResidentMegabytes());
+    return 0;
+}

@@ -1,0 +1,165 @@
+#include "framework/DocTemplate.h"
+
+#include "framework/DocFrame.h"
+#include "framework/Document.h"
+#include "framework/Prompter.h"
+#include "framework/StringTable.h"
+#include "framework/View.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+
+DocTemplate::DocTemplate(QMdiArea* pMdiArea, DocumentFactory makeDocument, FrameFactory makeFrame,
+                         QObject* pParent)
+    : QObject(pParent)
+    , m_pMdiArea(pMdiArea)
+    , m_makeDocument(std::move(makeDocument))
+    , m_makeFrame(std::move(makeFrame))
+{
+}
+
+Document* DocTemplate::OpenDocumentFile(const QString& strPathName)
+{
+    const QString strAbsolute = QFileInfo(strPathName).absoluteFilePath();
+    for (Document* pOpen : std::as_const(m_documents)) {
+        if (pOpen->GetPathName() == strAbsolute) {
+            if (const QList<DocFrame*> frames = GetFrames(pOpen); !frames.isEmpty())
+                m_pMdiArea->setActiveSubWindow(frames.first());
+            return pOpen;
+        }
+    }
+    Document* pDocument = m_makeDocument();
+    DocFrame* pFrame = CreateNewFrame(pDocument);
+    if (!pFrame) {
+        delete pDocument;
+        TavrinMessageBox(IDP_FAILED_TO_CREATE_DOC);
+        return nullptr;
+    }
+    AddDocument(pDocument);
+    if (!pDocument->OnOpenDocument(strAbsolute)) {
+        delete pFrame;
+        DiscardDocument(pDocument);
+        return nullptr;
+    }
+    pDocument->SetPathName(strAbsolute);
+    InitialUpdateFrame(pFrame);
+    return pDocument;
+}
+
+Document* DocTemplate::OpenNewDocument()
+{
+    Document* pDocument = m_makeDocument();
+    DocFrame* pFrame = CreateNewFrame(pDocument);
+    if (!pFrame) {
+        delete pDocument;
+        TavrinMessageBox(IDP_FAILED_TO_CREATE_DOC);
+        return nullptr;
+    }
+    AddDocument(pDocument);
+    if (!pDocument->OnNewDocument()) {
+        delete pFrame;
+        DiscardDocument(pDocument);
+        return nullptr;
+    }
+    InitialUpdateFrame(pFrame);
+    return pDocument;
+}
+
+DocFrame* DocTemplate::OpenNewWindow(Document* pDocument)
+{
+    DocFrame* pFrame = CreateNewFrame(pDocument);
+    if (pFrame)
+        InitialUpdateFrame(pFrame);
+    return pFrame;
+}
+
+QList<DocFrame*> DocTemplate::GetFrames(const Document* pDocument) const
+{
+    QList<DocFrame*> frames;
+    for (QMdiSubWindow* pWindow : m_pMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto* pFrame = qobject_cast<DocFrame*>(pWindow);
+        if (pFrame && pFrame->GetDocument() == pDocument && !pFrame->m_bClosed)
+            frames.append(pFrame);
+    }
+    return frames;
+}
+
+bool DocTemplate::SaveAllModified()
+{
+    const QList<Document*> documents = m_documents;
+    for (Document* pDocument : documents) {
+        if (m_documents.contains(pDocument) && !pDocument->SaveModified())
+            return false;
+    }
+    return true;
+}
+
+void DocTemplate::CloseAllDocuments()
+{
+    const QList<Document*> documents = m_documents;
+    for (Document* pDocument : documents) {
+        if (m_documents.contains(pDocument))
+            pDocument->OnCloseDocument();
+    }
+}
+
+DocFrame* DocTemplate::CreateNewFrame(Document* pDocument)
+{
+    DocFrame* pFrame = m_makeFrame(pDocument);
+    if (!pFrame)
+        return nullptr;
+    pFrame->m_pTemplate = this;
+    if (!pFrame->OnCreateClient(pDocument)) {
+        delete pFrame;
+        return nullptr;
+    }
+    connect(pDocument, &Document::closing, pFrame, [pFrame] {
+        pFrame->m_bDocumentClosing = true;
+        pFrame->close();
+    });
+    connect(pDocument, &Document::titleChanged, pFrame, [this, pDocument] { UpdateFrameTitles(pDocument); });
+    connect(pFrame, &QObject::destroyed, this, [this, pDocument] {
+        QMetaObject::invokeMethod(this, [this, pDocument] {
+            if (m_documents.contains(pDocument))
+                UpdateFrameTitles(pDocument);
+        }, Qt::QueuedConnection);
+    });
+    return pFrame;
+}
+
+void DocTemplate::InitialUpdateFrame(DocFrame* pFrame)
+{
+    m_pMdiArea->addSubWindow(pFrame);
+    for (View* pView : pFrame->GetDocument()->GetViews())
+        pView->OnInitialUpdate();
+    UpdateFrameTitles(pFrame->GetDocument());
+    pFrame->show();
+    m_pMdiArea->setActiveSubWindow(pFrame);
+    pFrame->RecalcLayout();
+    pFrame->SetActiveView(pFrame->GetActiveView());
+}
+
+void DocTemplate::AddDocument(Document* pDocument)
+{
+    m_documents.append(pDocument);
+    connect(pDocument, &Document::destroyed, this, [this, pDocument] { m_documents.removeOne(pDocument); });
+    connect(pDocument, &Document::closing, this, [this, pDocument] { m_documents.removeOne(pDocument); });
+    connect(pDocument, &Document::pathNameChanged, this, &DocTemplate::documentFileUsed);
+}
+
+void DocTemplate::DiscardDocument(Document* pDocument)
+{
+    m_documents.removeOne(pDocument);
+    delete pDocument;
+}
+
+void DocTemplate::UpdateFrameTitles(const Document* pDocument)
+{
+    const QList<DocFrame*> frames = GetFrames(pDocument);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const QString strTitle = frames.size() == 1
+            ? pDocument->GetTitle()
+            : QStringLiteral("%1:%2").arg(pDocument->GetTitle()).arg(i + 1);
+        frames[i]->setWindowTitle(strTitle);
+    }
+}

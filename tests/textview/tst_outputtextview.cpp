@@ -1,0 +1,384 @@
+#include "views/OutputTextView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The pane as the program makes it: fixed "Courier" of 10 pixels, shown.
+std::unique_ptr<OutputTextView> makeView(bool bWrap = true, QSize size = QSize(400, 200))
+{
+    auto pView = std::make_unique<OutputTextView>(bWrap);
+    QFont font(QStringLiteral("Courier"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(10);
+    pView->setFont(font);
+    pView->resize(size);
+    pView->show();
+    return pView;
+}
+
+QString numberedLines(int nFirst, int nCount)
+{
+    QString text;
+    for (int n = nFirst; n < nFirst + nCount; ++n)
+        text += QStringLiteral("line %1\r\n").arg(n);
+    return text;
+}
+
+// Whether the character at an offset is drawn inside the pane.
+bool isInView(OutputTextView& view, qint64 nOffset)
+{
+    const QRect rect = view.characterRect(nOffset);
+    return !rect.isNull() && view.viewport()->rect().contains(rect);
+}
+
+QPoint pointOf(OutputTextView& view, qint64 nOffset)
+{
+    const QRect rect = view.characterRect(nOffset);
+    return QPoint(rect.left() + 1, rect.center().y());
+}
+
+class PaintSpy : public QObject
+{
+public:
+    explicit PaintSpy(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    bool m_bPainted = false;
+
+protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        m_bPainted = m_bPainted || pEvent->type() == QEvent::Paint;
+        return QObject::eventFilter(pObject, pEvent);
+    }
+};
+
+// The pane repaints and brings its scroll bars up to date at most once a
+// frame after an append; this waits for that.
+bool waitForRepaint(OutputTextView& view)
+{
+    PaintSpy spy(view.viewport());
+    return QTest::qWaitFor([&] { return spy.m_bPainted; });
+}
+
+class TypingView : public OutputTextView
+{
+public:
+    TypingView() : OutputTextView(true) {}
+    QString m_strTyped;
+
+protected:
+    bool handleTypedText(QKeyEvent* pEvent) override
+    {
+        m_strTyped += pEvent->text();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestOutputTextView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appendContinuesLineAcrossBlocks();
+    void appendRemovesSelectionAndShowsEnd_data();
+    void appendRemovesSelectionAndShowsEnd();
+    void clearThenAppendStartsAtTop();
+    void trimmingKeepsNewestLines();
+    void dragSelectsAndCopyJoinsLines();
+    void doubleClickSelectsWord();
+    void shiftClickExtends();
+    void selectAllAndCopyKeys();
+    void scrollingKeys_data();
+    void scrollingKeys();
+    void wordWrap_data();
+    void wordWrap();
+    void typedTextGoesToHook();
+    void accessibleText();
+    void printsToPdf();
+};
+
+void TestOutputTextView::appendContinuesLineAcrossBlocks()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("You see a "));
+    pView->appendText(QStringLiteral("sword.\r\nIt is sharp.\r"));
+    pView->appendText(QStringLiteral("\nObvious exits: north\nsouth\r"));
+    QCOMPARE(pView->text(), QStringLiteral("You see a sword.\nIt is sharp.\nObvious exits: north\nsouth\n"));
+    QCOMPARE(pView->lineCount(), 5);
+}
+
+void TestOutputTextView::appendRemovesSelectionAndShowsEnd_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<QString>("block");
+
+    QTest::newRow("wrap, text") << true << "more\r\n";
+    QTest::newRow("wrap, empty") << true << "";
+    QTest::newRow("no wrap, text") << false << "more\r\n";
+    QTest::newRow("no wrap, empty") << false << "";
+}
+
+void TestOutputTextView::appendRemovesSelectionAndShowsEnd()
+{
+    QFETCH(bool, wrap);
+    QFETCH(QString, block);
+    auto pView = makeView(wrap);
+    pView->appendText(numberedLines(0, 200) + QStringLiteral("prompt>"));
+    QVERIFY(waitForRepaint(*pView));
+    pView->verticalScrollBar()->setValue(0);
+    pView->selectAll();
+    QVERIFY(pView->hasSelection());
+    QVERIFY(!isInView(*pView, pView->lineStore().characterCount() - 1));
+
+    const QString before = pView->text();
+    pView->appendText(block);
+    QCOMPARE(pView->text(), before + QString(block).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(!pView->hasSelection());
+    QVERIFY(waitForRepaint(*pView));
+    QCOMPARE(pView->verticalScrollBar()->value(), pView->verticalScrollBar()->maximum());
+    QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 1)));
+    QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 2)));
+}
+
+void TestOutputTextView::clearThenAppendStartsAtTop()
+{
+    auto pView = makeView();
+    pView->appendText(numberedLines(0, 300));
+    pView->clear();
+    QCOMPARE(pView->text(), QString());
+    QCOMPARE(pView->lineCount(), 1);
+    pView->appendText(QStringLiteral("Welcome back.\r\n"));
+    QCOMPARE(pView->text(), QStringLiteral("Welcome back.\n"));
+    QVERIFY(waitForRepaint(*pView));
+    QCOMPARE(pView->verticalScrollBar()->maximum(), 0);
+    const QRect first = pView->characterRect(0);
+    QVERIFY(!first.isNull());
+    QCOMPARE(first.top(), 0);
+}
+
+void TestOutputTextView::trimmingKeepsNewestLines()
+{
+    auto pView = makeView();
+    pView->setMaxLines(100);
+    const QString all = numberedLines(0, 2000);
+    // 1 KB blocks, ending mid-line, with a repaint between as in a flood.
+    for (qsizetype nAt = 0; nAt < all.size(); nAt += 1024) {
+        pView->appendText(all.mid(nAt, 1024));
+        QCoreApplication::processEvents();
+        QVERIFY(pView->lineCount() <= 102);
+        // A CR that ends a block is already a line break.
+        const QString block = all.mid(nAt, 1024).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        QVERIFY(pView->text().endsWith(block.right(20)));
+    }
+    const QStringList lines = pView->text().split(u'\n');
+    QVERIFY(lines.size() >= 100);
+    const int nFirst = 2000 - (int(lines.size()) - 1);
+    QCOMPARE(lines.first(), QStringLiteral("line %1").arg(nFirst));
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("line 1999"));
+    QVERIFY(waitForRepaint(*pView));
+    QCOMPARE(pView->verticalScrollBar()->value(), pView->verticalScrollBar()->maximum());
+    QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 2)));
+}
+
+void TestOutputTextView::dragSelectsAndCopyJoinsLines()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("alpha beta\r\ngamma delta\r\nepsilon"));
+    QWidget* pViewport = pView->viewport();
+    QTest::mousePress(pViewport, Qt::LeftButton, {}, pointOf(*pView, 6));
+    QTest::mouseMove(pViewport, pointOf(*pView, 14));
+    QTest::mouseRelease(pViewport, Qt::LeftButton, {}, pointOf(*pView, 16));
+    QCOMPARE(pView->selectedText(), QStringLiteral("beta\ngamma"));
+    pView->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("beta\ngamma"));
+    QCOMPARE(pView->text(), QStringLiteral("alpha beta\ngamma delta\nepsilon"));
+}
+
+void TestOutputTextView::doubleClickSelectsWord()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("You see a sword.\r\n"));
+    QTest::mouseDClick(pView->viewport(), Qt::LeftButton, {}, pointOf(*pView, 12));
+    QCOMPARE(pView->selectedText(), QStringLiteral("sword"));
+}
+
+void TestOutputTextView::shiftClickExtends()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("first line\r\nsecond line\r\n"));
+    QTest::mouseClick(pView->viewport(), Qt::LeftButton, {}, pointOf(*pView, 6));
+    QVERIFY(!pView->hasSelection());
+    QTest::mouseClick(pView->viewport(), Qt::LeftButton, Qt::ShiftModifier, pointOf(*pView, 17));
+    QCOMPARE(pView->selectedText(), QStringLiteral("line\nsecond"));
+    // Shift-click before the anchor selects backwards from it.
+    QTest::mouseClick(pView->viewport(), Qt::LeftButton, Qt::ShiftModifier, pointOf(*pView, 1));
+    QCOMPARE(pView->selectedText(), QStringLiteral("irst "));
+}
+
+void TestOutputTextView::selectAllAndCopyKeys()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("one\r\ntwo\r\nthree"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(pView.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pView.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\ntwo\nthree"));
+    QCOMPARE(pView->text(), QStringLiteral("one\ntwo\nthree"));
+}
+
+void TestOutputTextView::scrollingKeys_data()
+{
+    QTest::addColumn<bool>("startAtTop");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("endAtTop");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("lines");
+
+    // The scroll bar value expected: the top or the end, moved by pages and lines.
+    QTest::newRow("Ctrl+Home") << false << int(Qt::Key_Home) << int(Qt::ControlModifier) << true << 0 << 0;
+    QTest::newRow("Ctrl+End") << true << int(Qt::Key_End) << int(Qt::ControlModifier) << false << 0 << 0;
+    QTest::newRow("Page Up") << false << int(Qt::Key_PageUp) << 0 << false << -1 << 0;
+    QTest::newRow("Page Down") << true << int(Qt::Key_PageDown) << 0 << true << 1 << 0;
+    QTest::newRow("Up") << false << int(Qt::Key_Up) << 0 << false << 0 << -1;
+    QTest::newRow("Down") << true << int(Qt::Key_Down) << 0 << true << 0 << 1;
+}
+
+void TestOutputTextView::scrollingKeys()
+{
+    QFETCH(bool, startAtTop);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, endAtTop);
+    QFETCH(int, pages);
+    QFETCH(int, lines);
+    auto pView = makeView(false);
+    pView->appendText(numberedLines(0, 500));
+    QVERIFY(waitForRepaint(*pView));
+    QScrollBar* pBar = pView->verticalScrollBar();
+    const int nMax = pBar->maximum();
+    QVERIFY(nMax > 3 * pBar->pageStep());
+    pBar->setValue(startAtTop ? 0 : nMax);
+
+    QTest::keyClick(pView.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(pBar->value(), (endAtTop ? 0 : nMax) + pages * pBar->pageStep() + lines);
+    // Above the end, the line the scroll bar names is the first in view.
+    if (pBar->value() < nMax)
+        QCOMPARE(pView->characterRect(pView->lineStore().lineStart(pBar->value())).top(), 0);
+}
+
+void TestOutputTextView::wordWrap_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::newRow("wrap on") << true;
+    QTest::newRow("wrap off") << false;
+}
+
+void TestOutputTextView::wordWrap()
+{
+    QFETCH(bool, wrap);
+    auto pView = makeView(wrap);
+    const QString longLine = QStringLiteral("The quick brown fox jumps over the lazy dog. ").repeated(8);
+    pView->appendText(QStringLiteral("short\r\n") + longLine + QStringLiteral("\r\nend"));
+    QVERIFY(waitForRepaint(*pView));
+
+    const qint64 nLongStart = pView->lineStore().lineStart(1);
+    const QRect first = pView->characterRect(nLongStart);
+    const QRect last = pView->characterRect(nLongStart + longLine.size() - 2);
+    QScrollBar* pHorizontal = pView->horizontalScrollBar();
+    if (wrap) {
+        QVERIFY(!pHorizontal->isVisible());
+        QVERIFY(last.top() >= first.top() + 3 * first.height());
+        QVERIFY(last.right() < pView->viewport()->width());
+    } else {
+        QVERIFY(pHorizontal->isVisible());
+        QCOMPARE(last.top(), first.top());
+        // The range reaches the end of the long line and no further than a little past it.
+        const int nLineWidth = last.right() - first.left();
+        QVERIFY(pHorizontal->maximum() + pView->viewport()->width() >= nLineWidth);
+        QVERIFY(pHorizontal->maximum() + pView->viewport()->width() <= nLineWidth + 4 * first.width());
+        QCOMPARE(pHorizontal->value(), 0);
+    }
+}
+
+void TestOutputTextView::typedTextGoesToHook()
+{
+    TypingView view;
+    view.resize(300, 100);
+    view.show();
+    view.appendText(QStringLiteral("What now?\r\n"));
+    QTest::keyClicks(&view, QStringLiteral("look"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QCOMPARE(view.m_strTyped, QStringLiteral("look\r"));
+    QCOMPARE(view.text(), QStringLiteral("What now?\n"));
+}
+
+void TestOutputTextView::accessibleText()
+{
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("You see a sword.\r\nExits: north"));
+    QAccessibleInterface* pInterface = QAccessible::queryAccessibleInterface(pView.get());
+    QVERIFY(pInterface);
+    QCOMPARE(pInterface->role(), QAccessible::EditableText);
+    QVERIFY(pInterface->state().readOnly);
+    QAccessibleTextInterface* pText = pInterface->textInterface();
+    QVERIFY(pText);
+    QCOMPARE(pText->characterCount(), int(pView->text().size()));
+    QCOMPARE(pText->text(0, pText->characterCount()), QStringLiteral("You see a sword.\nExits: north"));
+    QCOMPARE(pText->cursorPosition(), pText->characterCount());
+
+    int nStart = 0;
+    int nEnd = 0;
+    QCOMPARE(pText->textAtOffset(12, QAccessible::WordBoundary, &nStart, &nEnd), QStringLiteral("sword"));
+    QCOMPARE(pText->textAtOffset(20, QAccessible::LineBoundary, &nStart, &nEnd), QStringLiteral("Exits: north"));
+    QCOMPARE(pText->textBeforeOffset(20, QAccessible::LineBoundary, &nStart, &nEnd),
+             QStringLiteral("You see a sword.\n"));
+    QCOMPARE(pText->textAfterOffset(20, QAccessible::LineBoundary, &nStart, &nEnd), QString());
+    QCOMPARE(nStart, -1);
+
+    pView->setSelectionRange(4, 7);
+    QCOMPARE(pText->selectionCount(), 1);
+    pText->selection(0, &nStart, &nEnd);
+    QCOMPARE(std::make_pair(nStart, nEnd), std::make_pair(4, 7));
+    const QRect rect = pText->characterRect(4);
+    QVERIFY(!rect.isNull());
+    QCOMPARE(pText->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), 4);
+}
+
+void TestOutputTextView::printsToPdf()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto pView = makeView();
+    pView->appendText(numberedLines(0, 400));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
+    pView->print(&printer);
+
+    QFile file(printer.outputFileName());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    // 400 lines of 10 pixels take more than one page.
+    const qsizetype nPages = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
+    QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+}
+
+QTEST_MAIN(TestOutputTextView)
+#include "tst_outputtextview.moc"

@@ -1,0 +1,139 @@
+#include "views/TextLineStore.h"
+
+#include <QTest>
+
+using Position = TextLineStore::Position;
+
+class TestTextLineStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lineBreaks_data();
+    void lineBreaks();
+    void trimmingKeepsNewestLinesAndOffsets();
+    void longestLineAfterTrim();
+    void wordBounds_data();
+    void wordBounds();
+    void textAcrossLines();
+};
+
+void TestTextLineStore::lineBreaks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("no break") << "abc" << "abc";
+    QTest::newRow("CR LF") << "a\r\nb" << "a\nb";
+    QTest::newRow("LF") << "a\nb" << "a\nb";
+    QTest::newRow("CR") << "a\rb" << "a\nb";
+    QTest::newRow("trailing CR LF") << "a\r\n" << "a\n";
+    QTest::newRow("blank line") << "a\r\n\r\nb" << "a\n\nb";
+    QTest::newRow("CR then CR LF") << "a\r\r\nb" << "a\n\nb";
+    QTest::newRow("LF CR is two") << "a\n\rb" << "a\n\nb";
+    QTest::newRow("leading LF") << "\nb" << "\nb";
+    QTest::newRow("tabs kept") << "a\tb\r\n" << "a\tb\n";
+}
+
+// Blocks split anywhere, also between the CR and the LF of one break, give
+// the same text as one block.
+void TestTextLineStore::lineBreaks()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    const int nExpectedLines = int(expected.count(u'\n')) + 1;
+    for (qsizetype nSplit = 0; nSplit <= input.size(); ++nSplit) {
+        TextLineStore store;
+        store.append(QStringView(input).left(nSplit));
+        store.append(QStringView(input).sliced(nSplit));
+        QCOMPARE(store.text(), expected);
+        QCOMPARE(store.lineCount(), nExpectedLines);
+        QCOMPARE(store.characterCount(), expected.size());
+    }
+}
+
+void TestTextLineStore::trimmingKeepsNewestLinesAndOffsets()
+{
+    TextLineStore store;
+    store.setMaxLines(100);
+    QString all;
+    for (int n = 0; n < 1000; ++n)
+        all += QStringLiteral("line %1 %2\r\n").arg(n).arg(QString(n % 37, u'x'));
+    // Blocks of an odd size so that they end mid-line and mid-break.
+    for (qsizetype nAt = 0; nAt < all.size(); nAt += 97) {
+        store.append(QStringView(all).sliced(nAt, std::min<qsizetype>(97, all.size() - nAt)));
+        if (const int nExcess = store.excessLines())
+            store.dropFront(nExcess);
+        QVERIFY(store.lineCount() <= 101);
+    }
+    const QStringList lines = store.text().split(u'\n');
+    QCOMPARE(lines.size(), store.lineCount());
+    QCOMPARE(lines.last(), QString());
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("line 999 ") + QString(999 % 37, u'x'));
+    QVERIFY(lines.first().startsWith(QStringLiteral("line ")));
+    QVERIFY(store.firstLineNumber() > 0);
+    QCOMPARE(store.firstLineNumber() + store.lineCount(), 1001);
+
+    // Offsets stay those of the text as it is now.
+    const QString text = store.text();
+    for (int n = 0; n < store.lineCount(); ++n) {
+        const qint64 nStart = store.lineStart(n);
+        QVERIFY(nStart == 0 || text.at(nStart - 1) == u'\n');
+        QCOMPARE(store.positionAt(nStart + 2), (Position{n, std::min(2, int(store.line(n).size()))}));
+    }
+    QCOMPARE(store.text(store.lineStart(5), store.lineStart(7)), store.line(5) + u'\n' + store.line(6) + u'\n');
+}
+
+void TestTextLineStore::longestLineAfterTrim()
+{
+    TextLineStore store;
+    store.append(u"\tabcdefgh\r\n");  // 8 + 8 columns
+    store.append(u"1234567890\r\n");
+    store.append(u"abc");
+    QCOMPARE(store.longestLineColumns(), 16);
+    store.dropFront(1);
+    QCOMPARE(store.longestLineColumns(), 10);
+    store.append(u"defghijklmnop");
+    QCOMPARE(store.longestLineColumns(), 16);
+    store.clear();
+    QCOMPARE(store.longestLineColumns(), 0);
+}
+
+void TestTextLineStore::wordBounds_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+
+    // The line under test: "You see a sword."
+    QTest::newRow("inside a word") << 5 << 4 << 7;
+    QTest::newRow("start of a word") << 4 << 4 << 7;
+    QTest::newRow("on a space") << 3 << 3 << 4;
+    QTest::newRow("past the end") << 40 << 15 << 16;
+}
+
+void TestTextLineStore::wordBounds()
+{
+    QFETCH(int, column);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    TextLineStore store;
+    store.append(u"first line\r\nYou see a sword.");
+    QCOMPARE(store.wordBounds(Position{1, column}), std::make_pair(start, end));
+}
+
+void TestTextLineStore::textAcrossLines()
+{
+    TextLineStore store;
+    store.append(u"alpha\r\nbeta\r\ngamma");
+    QCOMPARE(store.text(Position{0, 2}, Position{2, 3}), QStringLiteral("pha\nbeta\ngam"));
+    QCOMPARE(store.text(3, 8), QStringLiteral("ha\nbe"));
+    QCOMPARE(store.text(Position{1, 2}, Position{0, 1}), QString());
+    QCOMPARE(store.positionAt(5), (Position{0, 5}));
+    QCOMPARE(store.positionAt(6), (Position{1, 0}));
+    QCOMPARE(store.positionAt(1000), store.endPosition());
+}
+
+QTEST_APPLESS_MAIN(TestTextLineStore)
+#include "tst_textlinestore.moc"

@@ -1,0 +1,603 @@
+#include "views/OutputTextView.h"
+
+#include "views/OutputTextViewAccessible.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Room between the text and the left and right edges, as an edit control leaves.
+constexpr int TextMargin = 2;
+// A flood brings a block far more often than a screen can show one, and
+// widgets repaint on every turn of the event loop; text waits at most this
+// long (milliseconds) after the previous repaint.
+constexpr qint64 RepaintInterval = 16;
+
+} // namespace
+
+OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
+    : QAbstractScrollArea(pParent)
+    , m_layouts(bWordWrap, font())
+    , m_bWordWrap(bWordWrap)
+{
+    static const bool bFactoryInstalled = [] {
+        QAccessible::installFactory(&OutputTextViewAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(bFactoryInstalled);
+
+    // Scroll bars that come and go would change the wrap width while text floods in.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(bWordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    m_repaintTimer.setSingleShot(true);
+    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
+        syncScrollBars();
+        viewport()->update();
+    });
+    m_layouts.setWidth(wrapWidth());
+    updateScrollBars();
+}
+
+OutputTextView::~OutputTextView() = default;
+
+void OutputTextView::appendText(const QString& text)
+{
+    const qint64 nOldCount = m_store.characterCount();
+    m_store.append(text);
+    const qint64 nNewCount = m_store.characterCount();
+    // Building the inserted text costs a copy, so only when someone listens.
+    if (QAccessible::isActive() && nNewCount > nOldCount) {
+        QAccessibleTextInsertEvent event(this, int(nOldCount), m_store.text(nOldCount, nNewCount));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (const int nExcess = m_store.excessLines())
+        trimFront(nExcess);
+    collapseSelectionAtEnd();
+    // Scroll bars repaint themselves whenever their range changes, which in
+    // a flood would cost more than the text; they follow at the next repaint.
+    m_bAtEnd = true;
+    m_bScrollBarsStale = true;
+    m_bShowEnd = true;
+    invalidateLayout();
+}
+
+void OutputTextView::trimFront(int nLines)
+{
+    if (QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent event(this, 0, m_store.text(0, m_store.lineStart(nLines)));
+        QAccessible::updateAccessibility(&event);
+    }
+    m_store.dropFront(nLines);
+    m_nWrappedLastTop = std::max(0, m_nWrappedLastTop - nLines);
+    // Line indexes have moved, so the positions of a selection no longer hold.
+    collapseSelectionAtEnd();
+}
+
+void OutputTextView::collapseSelectionAtEnd()
+{
+    const Position end = m_store.endPosition();
+    setSelection(end, end);
+}
+
+void OutputTextView::clear()
+{
+    if (QAccessible::isActive() && m_store.characterCount() > 0) {
+        QAccessibleTextRemoveEvent event(this, 0, m_store.text());
+        QAccessible::updateAccessibility(&event);
+    }
+    m_store.clear();
+    m_layouts.clear();
+    collapseSelectionAtEnd();
+    m_nWrappedLastTop = 0;
+    m_nWidestLaidOut = 0;
+    m_bAtEnd = true;
+    updateScrollBars();
+    horizontalScrollBar()->setValue(0);
+    invalidateLayout();
+}
+
+void OutputTextView::setMaxLines(int nLines)
+{
+    m_store.setMaxLines(nLines);
+    if (const int nExcess = m_store.excessLines()) {
+        trimFront(nExcess);
+        updateScrollBars();
+        invalidateLayout();
+    }
+}
+
+int OutputTextView::wrapWidth() const
+{
+    return viewport()->width() - 2 * TextMargin;
+}
+
+int OutputTextView::contentWidth() const
+{
+    const int nEstimate = m_store.longestLineColumns() * m_layouts.averageCharWidth();
+    return std::max(nEstimate, m_nWidestLaidOut) + 2 * TextMargin;
+}
+
+void OutputTextView::syncScrollBars()
+{
+    if (!m_bScrollBarsStale)
+        return;
+    m_bScrollBarsStale = false;
+    updateScrollBars();
+    if (std::exchange(m_bShowEnd, false))
+        scrollEndIntoViewHorizontally();
+}
+
+// The vertical value is the first line in view. At the maximum the view is
+// drawn from the last line up; when wrapping, only that drawing finds out how
+// many lines fill the last page, so until then the range is a lower bound.
+void OutputTextView::updateScrollBars()
+{
+    const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
+    QScrollBar* pVertical = verticalScrollBar();
+    const int nRows = std::max(1, viewport()->height() / m_layouts.lineHeight());
+    int nMax = std::max(0, lineCount() - nRows);
+    if (m_bWordWrap)
+        nMax = std::max(nMax, std::min(m_nWrappedLastTop, lineCount() - 1));
+    pVertical->setRange(0, nMax);
+    pVertical->setPageStep(nRows);
+    pVertical->setSingleStep(1);
+    if (m_bAtEnd)
+        pVertical->setValue(nMax);
+    if (!m_bWordWrap) {
+        QScrollBar* pHorizontal = horizontalScrollBar();
+        pHorizontal->setRange(0, std::max(0, contentWidth() - viewport()->width()));
+        pHorizontal->setPageStep(viewport()->width());
+        pHorizontal->setSingleStep(m_layouts.averageCharWidth());
+    }
+}
+
+void OutputTextView::scrollEndIntoViewHorizontally()
+{
+    if (m_bWordWrap)
+        return;
+    QScrollBar* pHorizontal = horizontalScrollBar();
+    const int nCharWidth = m_layouts.averageCharWidth();
+    const int nEnd = m_store.lastLineColumns() * nCharWidth;
+    const int nVisible = viewport()->width() - 2 * TextMargin - nCharWidth;
+    if (nEnd < pHorizontal->value())
+        pHorizontal->setValue(nEnd);
+    else if (nEnd > pHorizontal->value() + nVisible)
+        pHorizontal->setValue(nEnd - nVisible);
+}
+
+void OutputTextView::invalidateLayout()
+{
+    m_bLayoutValid = false;
+    scheduleRepaint();
+}
+
+void OutputTextView::scheduleRepaint()
+{
+    if (m_repaintTimer.isActive())
+        return;
+    const qint64 nSince = m_sincePaint.isValid() ? m_sincePaint.elapsed() : RepaintInterval;
+    m_repaintTimer.start(int(std::max<qint64>(0, RepaintInterval - nSince)));
+}
+
+// Whoever adjusts the scroll bars repaints afterwards; only the user's
+// scrolling decides whether the view stays at the end.
+void OutputTextView::scrollContentsBy(int dx, int dy)
+{
+    if (m_bLayingOut)
+        return;
+    if (dy != 0) {
+        m_bLayoutValid = false;
+        if (!m_bAdjusting) {
+            m_bAtEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+            scheduleRepaint();
+        }
+    }
+    if (dx != 0 && !m_bAdjusting)
+        viewport()->update();
+}
+
+void OutputTextView::wheelEvent(QWheelEvent* pEvent)
+{
+    syncScrollBars();
+    QAbstractScrollArea::wheelEvent(pEvent);
+}
+
+void OutputTextView::layOutVisible()
+{
+    syncScrollBars();
+    if (m_bLayoutValid)
+        return;
+    const QScopedValueRollback<bool> layingOut(m_bLayingOut, true);
+    m_visible.clear();
+    const QScrollBar* pVertical = verticalScrollBar();
+    if (pVertical->value() >= pVertical->maximum())
+        layOutFromBottom();
+    else
+        layOutFrom(pVertical->value());
+    m_layouts.prune();
+    m_bLayoutValid = true;
+    if (!m_bWordWrap) {
+        const int nMax = std::max(0, contentWidth() - viewport()->width());
+        if (nMax > horizontalScrollBar()->maximum())
+            horizontalScrollBar()->setMaximum(nMax);
+    }
+}
+
+void OutputTextView::layOutFromBottom()
+{
+    const int nLineHeight = m_layouts.lineHeight();
+    int nTop = viewport()->height();
+    for (int n = lineCount() - 1; n >= 0; --n) {
+        QTextLayout& layout = layoutOf(n);
+        nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
+        m_visible.push_back(VisibleLine{n, nTop, &layout});
+        if (nTop <= 0)
+            break;
+    }
+    std::reverse(m_visible.begin(), m_visible.end());
+    // Text shorter than the pane starts at the top, as after a Clear.
+    if (nTop > 0) {
+        for (VisibleLine& line : m_visible)
+            line.nTop -= nTop;
+    }
+    if (m_bWordWrap) {
+        const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
+        m_nWrappedLastTop = m_visible.front().nLine;
+        verticalScrollBar()->setMaximum(m_nWrappedLastTop);
+        verticalScrollBar()->setValue(m_nWrappedLastTop);
+    }
+}
+
+void OutputTextView::layOutFrom(int nFirstLine)
+{
+    const int nLineHeight = m_layouts.lineHeight();
+    const int nHeight = viewport()->height();
+    int nTop = 0;
+    // At least one line, so that hit-testing has a line even in a pane of no height.
+    for (int n = nFirstLine; n < lineCount() && (m_visible.empty() || nTop < nHeight); ++n) {
+        QTextLayout& layout = layoutOf(n);
+        m_visible.push_back(VisibleLine{n, nTop, &layout});
+        nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
+    }
+}
+
+QTextLayout& OutputTextView::layoutOf(int nLine)
+{
+    QTextLayout& layout = m_layouts.layout(m_store.firstLineNumber() + nLine, m_store.line(nLine));
+    if (!m_bWordWrap && layout.lineCount() > 0) {
+        const int nWidth = int(std::ceil(layout.lineAt(0).naturalTextWidth()));
+        m_nWidestLaidOut = std::max(m_nWidestLaidOut, nWidth);
+    }
+    return layout;
+}
+
+void OutputTextView::paintEvent(QPaintEvent* pEvent)
+{
+    m_repaintTimer.stop();
+    m_sincePaint.restart();
+    layOutVisible();
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Text));
+    const QRectF clip = pEvent->rect();
+    const QTextCharFormat format = selectionFormat();
+    const int nLineHeight = m_layouts.lineHeight();
+    const qreal x = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    for (const VisibleLine& line : m_visible) {
+        const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
+        if (nBottom < clip.top() || line.nTop > clip.bottom())
+            continue;
+        line.pLayout->draw(&painter, QPointF(x, line.nTop), selectionFormats(line.nLine, format), clip);
+    }
+}
+
+// The selection stays visible while the input pane has the focus; where a
+// style draws the inactive highlight like the background, the active one is used.
+QTextCharFormat OutputTextView::selectionFormat() const
+{
+    const QPalette& pal = palette();
+    QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+    if (pal.color(group, QPalette::Highlight) == pal.color(group, QPalette::Base))
+        group = QPalette::Active;
+    QTextCharFormat format;
+    format.setBackground(pal.brush(group, QPalette::Highlight));
+    format.setForeground(pal.brush(group, QPalette::HighlightedText));
+    return format;
+}
+
+QList<QTextLayout::FormatRange> OutputTextView::selectionFormats(int nLine, const QTextCharFormat& format) const
+{
+    if (!hasSelection())
+        return {};
+    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
+    if (nLine < from.line || nLine > to.line)
+        return {};
+    const int nStart = nLine == from.line ? from.column : 0;
+    const int nEnd = nLine == to.line ? to.column : int(m_store.line(nLine).size());
+    if (nEnd <= nStart)
+        return {};
+    return {QTextLayout::FormatRange{nStart, nEnd - nStart, format}};
+}
+
+void OutputTextView::resizeEvent(QResizeEvent* pEvent)
+{
+    QAbstractScrollArea::resizeEvent(pEvent);
+    m_layouts.setWidth(wrapWidth());
+    if (m_bWordWrap)
+        m_nWrappedLastTop = 0;
+    updateScrollBars();
+    invalidateLayout();
+}
+
+void OutputTextView::changeEvent(QEvent* pEvent)
+{
+    QAbstractScrollArea::changeEvent(pEvent);
+    if (pEvent->type() == QEvent::FontChange) {
+        m_layouts.setFont(font());
+        m_layouts.setWidth(wrapWidth());
+        m_nWrappedLastTop = 0;
+        m_nWidestLaidOut = 0;
+        updateScrollBars();
+        invalidateLayout();
+    } else if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ActivationChange) {
+        viewport()->update();
+    }
+}
+
+void OutputTextView::focusInEvent(QFocusEvent* pEvent)
+{
+    QAbstractScrollArea::focusInEvent(pEvent);
+    if (hasSelection())
+        viewport()->update();
+}
+
+void OutputTextView::focusOutEvent(QFocusEvent* pEvent)
+{
+    QAbstractScrollArea::focusOutEvent(pEvent);
+    if (hasSelection())
+        viewport()->update();
+}
+
+// The pane's own keys win over application shortcuts while it has the focus.
+bool OutputTextView::event(QEvent* pEvent)
+{
+    if (pEvent->type() == QEvent::ShortcutOverride) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (pKey == QKeySequence::Copy || pKey == QKeySequence::SelectAll) {
+            pKey->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(pEvent);
+}
+
+void OutputTextView::keyPressEvent(QKeyEvent* pEvent)
+{
+    syncScrollBars();
+    QScrollBar* pVertical = verticalScrollBar();
+    if (pEvent == QKeySequence::Copy)
+        copy();
+    else if (pEvent == QKeySequence::SelectAll)
+        selectAll();
+    else if (pEvent == QKeySequence::MoveToStartOfDocument)
+        pVertical->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (pEvent == QKeySequence::MoveToEndOfDocument)
+        pVertical->triggerAction(QAbstractSlider::SliderToMaximum);
+    else if (pEvent == QKeySequence::MoveToPreviousPage)
+        pVertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (pEvent == QKeySequence::MoveToNextPage)
+        pVertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else if (pEvent == QKeySequence::MoveToPreviousLine)
+        pVertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (pEvent == QKeySequence::MoveToNextLine)
+        pVertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    else if (pEvent->text().isEmpty() || !handleTypedText(pEvent))
+        return QAbstractScrollArea::keyPressEvent(pEvent);
+    pEvent->accept();
+}
+
+bool OutputTextView::handleTypedText(QKeyEvent* pEvent)
+{
+    Q_UNUSED(pEvent);
+    return false;
+}
+
+OutputTextView::Position OutputTextView::positionAt(QPoint point)
+{
+    layOutVisible();
+    const int nLineHeight = m_layouts.lineHeight();
+    const VisibleLine& last = m_visible.back();
+    const int nLastRows = LineLayoutCache::rowCount(*last.pLayout);
+    if (point.y() >= last.nTop + nLastRows * nLineHeight)
+        return Position{last.nLine, int(m_store.line(last.nLine).size())};
+    const VisibleLine* pHit = &last;
+    for (const VisibleLine& line : m_visible) {
+        if (point.y() < line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight) {
+            pHit = &line;
+            break;
+        }
+    }
+    const int nRows = LineLayoutCache::rowCount(*pHit->pLayout);
+    const int nRow = std::clamp((point.y() - pHit->nTop) / nLineHeight, 0, nRows - 1);
+    const QTextLine row = pHit->pLayout->lineAt(nRow);
+    const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    return Position{pHit->nLine, row.isValid() ? row.xToCursor(x) : 0};
+}
+
+void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(pEvent);
+    const Position pos = positionAt(pEvent->position().toPoint());
+    if (pEvent->modifiers() & Qt::ShiftModifier)
+        setSelection(m_selAnchor, pos);
+    else
+        setSelection(pos, pos);
+    m_bDragging = true;
+}
+
+void OutputTextView::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    if (!m_bDragging || !(pEvent->buttons() & Qt::LeftButton))
+        return QAbstractScrollArea::mouseMoveEvent(pEvent);
+    syncScrollBars();
+    const QPoint point = pEvent->position().toPoint();
+    // Dragging past an edge scrolls, one step for every move out there.
+    if (point.y() < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (point.y() >= viewport()->height())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (point.x() < 0)
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (point.x() >= viewport()->width())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    setSelection(m_selAnchor, positionAt(point));
+}
+
+void OutputTextView::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || !m_bDragging)
+        return QAbstractScrollArea::mouseReleaseEvent(pEvent);
+    m_bDragging = false;
+    setSelection(m_selAnchor, positionAt(pEvent->position().toPoint()));
+    offerSelectionToSystem();
+}
+
+void OutputTextView::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mouseDoubleClickEvent(pEvent);
+    const Position pos = positionAt(pEvent->position().toPoint());
+    const auto [nStart, nEnd] = m_store.wordBounds(pos);
+    setSelection(Position{pos.line, nStart}, Position{pos.line, nEnd});
+    m_bDragging = false;
+    offerSelectionToSystem();
+}
+
+// Where the window system has a primary selection, a mouse selection is
+// offered there too, as every text widget of the desktop does.
+void OutputTextView::offerSelectionToSystem() const
+{
+    QClipboard* pClipboard = QGuiApplication::clipboard();
+    if (hasSelection() && pClipboard->supportsSelection())
+        pClipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void OutputTextView::setSelection(Position anchor, Position cursor)
+{
+    const bool bHadSelection = hasSelection();
+    m_selAnchor = anchor;
+    m_selCursor = cursor;
+    if (bHadSelection || hasSelection()) {
+        viewport()->update();
+        publishSelection();
+    }
+}
+
+void OutputTextView::publishSelection()
+{
+    if (!QAccessible::isActive())
+        return;
+    qint64 nStart = 0;
+    qint64 nEnd = 0;
+    selectionRange(&nStart, &nEnd);
+    QAccessibleTextSelectionEvent event(this, int(nStart), int(nEnd));
+    QAccessible::updateAccessibility(&event);
+}
+
+QString OutputTextView::selectedText() const
+{
+    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
+    return m_store.text(from, to);
+}
+
+void OutputTextView::selectionRange(qint64* pStart, qint64* pEnd) const
+{
+    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
+    *pStart = m_store.offsetOf(from);
+    *pEnd = m_store.offsetOf(to);
+}
+
+void OutputTextView::setSelectionRange(qint64 nStart, qint64 nEnd)
+{
+    setSelection(m_store.positionAt(nStart), m_store.positionAt(nEnd));
+}
+
+void OutputTextView::copy() const
+{
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void OutputTextView::selectAll()
+{
+    setSelection(Position{}, m_store.endPosition());
+}
+
+void OutputTextView::clearSelection()
+{
+    setSelection(m_selCursor, m_selCursor);
+}
+
+QRect OutputTextView::characterRect(qint64 nOffset)
+{
+    const Position pos = m_store.positionAt(nOffset);
+    layOutVisible();
+    const auto it = std::find_if(m_visible.begin(), m_visible.end(),
+                                 [&](const VisibleLine& line) { return line.nLine == pos.line; });
+    if (it == m_visible.end())
+        return QRect();
+    const QTextLine row = it->pLayout->lineForTextPosition(pos.column);
+    if (!row.isValid())
+        return QRect();
+    const bool bLast = pos.column >= int(m_store.line(pos.line).size());
+    const qreal x0 = row.cursorToX(pos.column);
+    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(pos.column + 1);
+    const int nLeft = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    return QRect(nLeft + int(std::floor(x0)), it->nTop + row.lineNumber() * m_layouts.lineHeight(),
+                 std::max(1, int(std::ceil(x1 - x0))), m_layouts.lineHeight());
+}
+
+qint64 OutputTextView::offsetAt(const QPoint& point)
+{
+    if (!viewport()->rect().contains(point))
+        return -1;
+    return m_store.offsetOf(positionAt(point));
+}
+
+void OutputTextView::scrollToOffset(qint64 nOffset)
+{
+    const int nLine = m_store.positionAt(nOffset).line;
+    layOutVisible();  // also brings the scroll bars up to date
+    for (const VisibleLine& line : m_visible) {
+        if (line.nLine == nLine && line.nTop >= 0)
+            return;
+    }
+    verticalScrollBar()->setValue(std::min(nLine, verticalScrollBar()->maximum()));
+}
+
+// Printing is rare, so a document filled once per job does the pagination.
+void OutputTextView::print(QPagedPaintDevice* pPrinter) const
+{
+    QTextDocument document;
+    document.setDefaultFont(font());
+    QTextOption option = document.defaultTextOption();
+    option.setTabStopDistance(qreal(TextLineStore::TabColumns * m_layouts.averageCharWidth()));
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    document.setPlainText(m_store.text());
+    document.print(pPrinter);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "views/LineLayoutCache.h"
+#include "views/TextLineStore.h"
+
+#include <QAbstractScrollArea>
+#include <QElapsedTimer>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <vector>
+
+class QPagedPaintDevice;
+
+// A read-only pane for a stream of text that arrives in blocks and scrolls
+// away at the top: appending only stores the text and asks for one repaint,
+// and a repaint lays out just the lines in view. The user can select text
+// with the mouse and copy it; there is no caret. Word wrapping is chosen once,
+// when the pane is made.
+class OutputTextView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    using Position = TextLineStore::Position;
+
+    explicit OutputTextView(bool bWordWrap, QWidget* pParent = nullptr);
+    ~OutputTextView() override;
+
+    // Text with CR LF, CR or LF line breaks, added at the end; a block may end
+    // in the middle of a line. Removes the selection and scrolls to the end.
+    void appendText(const QString& text);
+    void clear();
+    // Oldest lines beyond this many are dropped; 0 keeps everything.
+    void setMaxLines(int nLines);
+    int maxLines() const { return m_store.maxLines(); }
+
+    bool wordWrap() const { return m_bWordWrap; }
+    QString text() const { return m_store.text(); }
+    int lineCount() const { return m_store.lineCount(); }
+    const TextLineStore& lineStore() const { return m_store; }
+
+    bool hasSelection() const { return m_selAnchor != m_selCursor; }
+    QString selectedText() const;
+    // Offsets into text(), start <= end.
+    void selectionRange(qint64* pStart, qint64* pEnd) const;
+    void setSelectionRange(qint64 nStart, qint64 nEnd);
+
+    // Geometry in viewport coordinates, for lines in view only: an empty
+    // rectangle or -1 otherwise.
+    QRect characterRect(qint64 nOffset);
+    qint64 offsetAt(const QPoint& point);
+    void scrollToOffset(qint64 nOffset);
+
+    // The whole text in the pane's font, page after page.
+    void print(QPagedPaintDevice* pPrinter) const;
+
+public slots:
+    void copy() const;
+    void selectAll();
+    void clearSelection();
+
+protected:
+    // A key with text that is not one of the pane's own keys. Return true
+    // when it was used; the base uses nothing, so the key goes to the parent.
+    virtual bool handleTypedText(QKeyEvent* pEvent);
+
+    bool event(QEvent* pEvent) override;
+    void paintEvent(QPaintEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void changeEvent(QEvent* pEvent) override;
+    void focusInEvent(QFocusEvent* pEvent) override;
+    void focusOutEvent(QFocusEvent* pEvent) override;
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
+    void wheelEvent(QWheelEvent* pEvent) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct VisibleLine {
+        int nLine;
+        int nTop;
+        QTextLayout* pLayout;
+    };
+
+    void trimFront(int nLines);
+    void collapseSelectionAtEnd();
+    void syncScrollBars();
+    void updateScrollBars();
+    int wrapWidth() const;
+    void scrollEndIntoViewHorizontally();
+    int contentWidth() const;
+    void invalidateLayout();
+    void scheduleRepaint();
+    void layOutVisible();
+    void layOutFromBottom();
+    void layOutFrom(int nFirstLine);
+    QTextLayout& layoutOf(int nLine);
+    Position positionAt(QPoint point);
+    void setSelection(Position anchor, Position cursor);
+    void publishSelection();
+    void offerSelectionToSystem() const;
+    QList<QTextLayout::FormatRange> selectionFormats(int nLine, const QTextCharFormat& format) const;
+    QTextCharFormat selectionFormat() const;
+
+    TextLineStore m_store;
+    LineLayoutCache m_layouts;
+    std::vector<VisibleLine> m_visible;
+    QTimer m_repaintTimer;
+    QElapsedTimer m_sincePaint;
+    Position m_selAnchor;
+    Position m_selCursor;
+    // First line of the last page when wrapping: known only after a repaint
+    // from the bottom, and a lower bound for the scroll range until then.
+    int m_nWrappedLastTop = 0;
+    int m_nWidestLaidOut = 0;
+    const bool m_bWordWrap;
+    bool m_bAtEnd = true;
+    bool m_bScrollBarsStale = false;
+    bool m_bShowEnd = false;
+    bool m_bLayoutValid = false;
+    bool m_bAdjusting = false;
+    bool m_bLayingOut = false;
+    bool m_bDragging = false;
+};

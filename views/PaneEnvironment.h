@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+
+// What the session windows need from the application: the word-wrap
+// preference, the scroll-back size, the panes' font and the two session
+// icons. The application installs itself; tests may install their own.
+class PaneEnvironment
+{
+public:
+    virtual ~PaneEnvironment();
+
+    virtual bool GetWordWrap() const = 0;
+    // How many lines an output pane keeps.
+    virtual int GetScrollBackLines() const = 0;
+    virtual QFont GetPaneFont() const = 0;
+    virtual QIcon GetConnectedIcon() const = 0;
+    virtual QIcon GetDisconnectedIcon() const = 0;
+
+    // The environment in use; never null. Until one is installed: word wrap
+    // on, 50,000 lines, the fixed pane font, no icons.
+    static PaneEnvironment* Current();
+    static PaneEnvironment* Install(PaneEnvironment* pEnvironment);
+
+    // The panes' font until the user picks another: "Courier", fixed pitch,
+    // 10 pixels.
+    static QFont DefaultPaneFont();
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "framework/View.h"
+
+#include <QPlainTextEdit>
+
+class CTavrinDoc;
+class QKeyEvent;
+
+// The input pane: the user types a command here and Enter sends it. The
+// text then stays, all selected, so that typing replaces it and Enter alone
+// sends it again. The pane never wraps: a long line scrolls sideways.
+class CSendView : public QPlainTextEdit, public View
+{
+    Q_OBJECT
+
+public:
+    explicit CSendView(QWidget* pParent = nullptr);
+
+    CTavrinDoc* GetDocument() const;
+    // Handles a key typed in either pane: a single Enter sends the text, any
+    // other key is taken as if typed here.
+    void ProcessChar(QKeyEvent* pEvent);
+    // The whole text, lines joined by CR LF.
+    QString GetWindowText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+    void OnChar(QKeyEvent* pEvent);
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "framework/View.h"
+#include "session/OutputPane.h"
+#include "views/OutputTextView.h"
+
+class CChildFrame;
+class CTavrinDoc;
+class PaneEnvironment;
+
+// The output pane: shows what the host sends, keeps the newest lines, and is
+// read-only. Keys typed here go on to the session's input pane.
+class CTavrinView : public OutputTextView, public View, public OutputPane
+{
+    Q_OBJECT
+
+public:
+    explicit CTavrinView(QWidget* pParent = nullptr);
+
+    CTavrinDoc* GetDocument() const;
+    void AppendText(const QString& strText) override;
+    void OnUpdate(View* pSender, qintptr lHint, QObject* pHint) override;
+
+    PaneEnvironment* const m_pApp;
+
+protected:
+    bool handleTypedText(QKeyEvent* pEvent) override;
+
+private:
+    CChildFrame* GetParentFrame() const;
+};

@@ -1,0 +1,176 @@
+#include "views/TextLineStore.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+TextLineStore::TextLineStore()
+{
+    m_lines.push_back(Line{QString(), 0});
+}
+
+void TextLineStore::append(QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0)
+        return;
+    qsizetype i = 0;
+    // The LF that completes a CR LF split between two blocks is not a break.
+    if (m_bAfterCr && text[0] == u'\n')
+        i = 1;
+    m_bAfterCr = false;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && text[j] != u'\r' && text[j] != u'\n')
+            ++j;
+        if (j > i)
+            appendToOpenLine(text.sliced(i, j - i));
+        if (j == n)
+            break;
+        breakLine();
+        if (text[j] == u'\r') {
+            if (j + 1 == n)
+                m_bAfterCr = true;
+            else if (text[j + 1] == u'\n')
+                ++j;
+        }
+        i = j + 1;
+    }
+}
+
+void TextLineStore::appendToOpenLine(QStringView part)
+{
+    QString& open = m_lines.back().text;
+    if (open.isEmpty())
+        open = part.toString();
+    else
+        open.append(part);
+    int nColumns = m_nOpenColumns;
+    for (QChar c : part)
+        nColumns = c == u'\t' ? (nColumns / TabColumns + 1) * TabColumns : nColumns + 1;
+    m_nOpenColumns = nColumns;
+}
+
+void TextLineStore::breakLine()
+{
+    Line& closed = m_lines.back();
+    // A line continued across blocks grew by appending; give back the slack
+    // now that it is final.
+    if (closed.text.capacity() > closed.text.size())
+        closed.text.squeeze();
+    const qint64 nNumber = m_nDropped + qint64(m_lines.size()) - 1;
+    while (!m_widest.empty() && m_widest.back().columns <= m_nOpenColumns)
+        m_widest.pop_back();
+    m_widest.push_back(Width{nNumber, m_nOpenColumns});
+    const qint64 nNextStart = closed.start + closed.text.size() + 1;
+    m_lines.push_back(Line{QString(), nNextStart});
+    m_nOpenColumns = 0;
+}
+
+void TextLineStore::clear()
+{
+    // Line numbers keep counting so that a number never names two lines.
+    m_nDropped += qint64(m_lines.size());
+    m_lines.clear();
+    m_lines.push_back(Line{QString(), 0});
+    m_widest.clear();
+    m_nBase = 0;
+    m_nOpenColumns = 0;
+}
+
+int TextLineStore::excessLines() const
+{
+    if (m_nMaxLines <= 0)
+        return 0;
+    // Trimming in batches keeps the cost of each drop off the per-block path.
+    const int nMargin = std::max(1, m_nMaxLines / 64);
+    return lineCount() > m_nMaxLines + nMargin ? lineCount() - m_nMaxLines : 0;
+}
+
+void TextLineStore::dropFront(int nLines)
+{
+    nLines = std::min(nLines, lineCount() - 1);
+    if (nLines <= 0)
+        return;
+    m_nBase = m_lines[size_t(nLines)].start;
+    m_lines.erase(m_lines.begin(), m_lines.begin() + nLines);
+    m_nDropped += nLines;
+    while (!m_widest.empty() && m_widest.front().number < m_nDropped)
+        m_widest.pop_front();
+}
+
+qint64 TextLineStore::characterCount() const
+{
+    const Line& last = m_lines.back();
+    return last.start - m_nBase + last.text.size();
+}
+
+int TextLineStore::longestLineColumns() const
+{
+    const int nClosed = m_widest.empty() ? 0 : m_widest.front().columns;
+    return std::max(nClosed, m_nOpenColumns);
+}
+
+TextLineStore::Position TextLineStore::positionAt(qint64 nOffset) const
+{
+    nOffset = std::clamp<qint64>(nOffset, 0, characterCount());
+    const qint64 nAbsolute = nOffset + m_nBase;
+    auto it = std::upper_bound(m_lines.begin(), m_lines.end(), nAbsolute,
+                               [](qint64 n, const Line& l) { return n < l.start; });
+    const int nLine = int(it - m_lines.begin()) - 1;
+    const qint64 nColumn = std::min<qint64>(nOffset - lineStart(nLine), line(nLine).size());
+    return Position{nLine, int(nColumn)};
+}
+
+std::pair<int, int> TextLineStore::wordBounds(Position pos) const
+{
+    const QString& s = line(pos.line);
+    if (s.isEmpty())
+        return {0, 0};
+    const int nColumn = std::clamp(pos.column, 0, int(s.size()) - 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, s);
+    finder.setPosition(nColumn);
+    int nStart = finder.isAtBoundary() ? nColumn : int(finder.toPreviousBoundary());
+    finder.setPosition(nColumn);
+    int nEnd = int(finder.toNextBoundary());
+    return {std::max(nStart, 0), nEnd < 0 ? int(s.size()) : nEnd};
+}
+
+qint64 TextLineStore::offsetOf(Position pos) const
+{
+    return lineStart(pos.line) + pos.column;
+}
+
+TextLineStore::Position TextLineStore::endPosition() const
+{
+    return Position{lineCount() - 1, int(m_lines.back().text.size())};
+}
+
+QString TextLineStore::text() const
+{
+    return text(Position{}, endPosition());
+}
+
+QString TextLineStore::text(qint64 nStart, qint64 nEnd) const
+{
+    return text(positionAt(nStart), positionAt(nEnd));
+}
+
+QString TextLineStore::text(Position from, Position to) const
+{
+    if (!(from < to))
+        return QString();
+    const QString& first = line(from.line);
+    if (from.line == to.line)
+        return first.mid(from.column, to.column - from.column);
+    QString result;
+    result.reserve(qsizetype(offsetOf(to) - offsetOf(from)));
+    result += QStringView(first).sliced(std::min<qsizetype>(from.column, first.size()));
+    for (int n = from.line + 1; n < to.line; ++n) {
+        result += u'\n';
+        result += line(n);
+    }
+    result += u'\n';
+    result += QStringView(line(to.line)).left(to.column);
+    return result;
+}
