@@ -54,6 +54,8 @@ void DocFrame::closeEvent(QCloseEvent* pEvent)
     }
     m_bClosed = true;
     QMdiSubWindow::closeEvent(pEvent);
+    if (m_pTemplate && !m_bDocumentClosing)
+        m_pTemplate->UpdateFrameTitles(m_pDocument);
 }
 
 void DocFrame::resizeEvent(QResizeEvent* pEvent)

@@ -29,6 +29,7 @@ bool CChildFrame::OnCreateClient(Document* pDocument)
     pDocument->AddView(m_pSendView);
     setWidget(m_pSplitter);
     m_pSplitter->installEventFilter(this);
+    resize(640, 420);
     SetActiveView(m_pSendView);
     return true;
 }

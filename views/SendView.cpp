@@ -38,6 +38,16 @@ QString CSendView::GetWindowText() const
     return toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 }
 
+QSize CSendView::sizeHint() const
+{
+    return QSize(QPlainTextEdit::sizeHint().width(), 40);
+}
+
+QSize CSendView::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
 void CSendView::ProcessChar(QKeyEvent* pEvent)
 {
     OnChar(pEvent);

@@ -24,6 +24,10 @@ public:
     // The whole text, lines joined by CR LF.
     QString GetWindowText() const;
 
+    // The frame decides the pane's height (one line); it asks for no minimum.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
 

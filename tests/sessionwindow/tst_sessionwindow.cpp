@@ -1,0 +1,292 @@
+// The session window as a player uses it: panes, keys, layout, icons, closing.
+
+#include "framework/DocTemplate.h"
+#include "framework/StringTable.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/support/FakeHost.h"
+#include "views/ChildFrame.h"
+#include "views/PaneEnvironment.h"
+#include "views/SendView.h"
+#include "views/TavrinView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QIcon Swatch(Qt::GlobalColor color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+class TestEnvironment final : public PaneEnvironment
+{
+public:
+    TestEnvironment() { m_pOld = PaneEnvironment::Install(this); }
+    ~TestEnvironment() override { PaneEnvironment::Install(m_pOld); }
+    bool GetWordWrap() const override { return m_bWordWrap; }
+    int GetScrollBackLines() const override { return 50000; }
+    QFont GetPaneFont() const override { return DefaultPaneFont(); }
+    QIcon GetConnectedIcon() const override { return m_connected; }
+    QIcon GetDisconnectedIcon() const override { return m_disconnected; }
+
+    bool m_bWordWrap = true;
+    QIcon m_connected = Swatch(Qt::blue);
+    QIcon m_disconnected = Swatch(Qt::darkCyan);
+
+private:
+    PaneEnvironment* m_pOld = nullptr;
+};
+
+void PressEnter(QWidget* pWidget, int nCount = 1)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, ushort(nCount));
+    QApplication::sendEvent(pWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, ushort(nCount));
+    QApplication::sendEvent(pWidget, &release);
+}
+
+} // namespace
+
+class TestSessionWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestEnvironment* m_pEnvironment = nullptr;
+    ScriptedPrompter* m_pPrompter = nullptr;
+    MemoryCredentialStore* m_pStore = nullptr;
+    FakeHost* m_pHost = nullptr;
+    QMdiArea* m_pMdiArea = nullptr;
+    DocTemplate* m_pTemplate = nullptr;
+    QTemporaryDir* m_pDir = nullptr;
+
+    // Opens a session on the fake host that connects as it opens.
+    CTavrinDoc* OpenSession(bool bAutoConnect = true)
+    {
+        const QString strPath = m_pDir->filePath(QStringLiteral("session.mud"));
+        {
+            CTavrinDoc doc;
+            doc.m_strName = QStringLiteral("Keep");
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = m_pHost->port();
+            doc.m_bAutoConnect = bAutoConnect;
+            if (!doc.OnSaveDocument(strPath))
+                return nullptr;
+        }
+        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pTemplate->OpenDocumentFile(strPath));
+        if (pDoc && bAutoConnect && !m_pHost->waitForConnection())
+            return nullptr;
+        return pDoc;
+    }
+    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const
+    {
+        const QList<DocFrame*> frames = m_pTemplate->GetFrames(pDoc);
+        return nIndex < frames.size() ? qobject_cast<CChildFrame*>(frames[nIndex]) : nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_pEnvironment = new TestEnvironment;
+        m_pPrompter = new ScriptedPrompter;
+        m_pStore = new MemoryCredentialStore;
+        m_pHost = new FakeHost;
+        m_pDir = new QTemporaryDir;
+        m_pMdiArea = new QMdiArea;
+        m_pMdiArea->resize(900, 700);
+        m_pTemplate = new DocTemplate(
+            m_pMdiArea, [] { return new CTavrinDoc; },
+            [](Document* pDocument) { return new CChildFrame(pDocument); }, m_pMdiArea);
+        m_pMdiArea->show();
+        QApplication::setActiveWindow(m_pMdiArea);
+        QVERIFY(QTest::qWaitForWindowActive(m_pMdiArea));
+    }
+    void cleanup()
+    {
+        m_pTemplate->CloseAllDocuments();
+        delete m_pMdiArea;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_pDir;
+        delete m_pHost;
+        delete m_pStore;
+        delete m_pPrompter;
+        delete m_pEnvironment;
+    }
+
+    void newFrameTypesIntoTheInputPane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        QVERIFY(pDoc);
+        CChildFrame* pFrame = Frame(pDoc);
+        QVERIFY(pFrame);
+        QCOMPARE(pFrame->windowTitle(), QStringLiteral("Keep"));
+        QSplitter* pSplitter = pFrame->GetSplitter();
+        QCOMPARE(pSplitter->widget(0), static_cast<QWidget*>(pFrame->GetOutputView()));
+        QCOMPARE(pSplitter->widget(1), static_cast<QWidget*>(pFrame->GetSendView()));
+        QTRY_COMPARE(pFrame->GetSendView()->height(), CChildFrame::kSendViewHeight);
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("look"));
+        QCOMPARE(pFrame->GetSendView()->toPlainText(), QStringLiteral("look"));
+        QCOMPARE(pDoc->GetViews().size(), 2);
+    }
+
+    void resizeRestoresTheInputPaneHeight()
+    {
+        CTavrinDoc* pDoc = OpenSession(false);
+        CChildFrame* pFrame = Frame(pDoc);
+        QSplitter* pSplitter = pFrame->GetSplitter();
+        QTRY_COMPARE(pSplitter->sizes().value(1), CChildFrame::kSendViewHeight);
+        // Drag the bar up by 100 pixels, as a player would.
+        QSplitterHandle* pHandle = pSplitter->handle(1);
+        const QPoint grip = pHandle->rect().center();
+        QTest::mousePress(pHandle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip - QPoint(0, 100)), pHandle->mapToGlobal(QPointF(grip - QPoint(0, 100))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pHandle, &move);
+        QTest::mouseRelease(pHandle, Qt::LeftButton, {}, grip - QPoint(0, 100));
+        QTRY_COMPARE(pSplitter->sizes().value(1), CChildFrame::kSendViewHeight + 100);
+        pFrame->resize(pFrame->width() + 30, pFrame->height() + 50);
+        QTRY_COMPARE(pSplitter->sizes().value(1), CChildFrame::kSendViewHeight);
+        pFrame->resize(pFrame->width(), 60);
+        QTRY_COMPARE(pSplitter->sizes().value(1), pSplitter->height() - pSplitter->handleWidth());
+        QCOMPARE(pSplitter->sizes().value(0), 0);
+    }
+
+    void enterSendsTheWholeText_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("left");
+        // A step is text to type, "<enter>" or "<enter x2>" (a repeat count of two).
+        QTest::newRow("command") << QStringList{"look", "<enter>"} << QByteArray("look\n") << "look";
+        QTest::newRow("empty pane") << QStringList{"<enter>"} << QByteArray("\n") << "";
+        QTest::newRow("again") << QStringList{"say hi", "<enter>", "<enter>"} << QByteArray("say hi\nsay hi\n") << "say hi";
+        QTest::newRow("typing replaces") << QStringList{"n", "<enter>", "s", "<enter>"} << QByteArray("n\ns\n") << "s";
+        QTest::newRow("two lines") << QStringList{"a", "<enter x2>", "b", "<enter>"} << QByteArray("a\r\nb\n") << "a\nb";
+    }
+    void enterSendsTheWholeText()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, left);
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Frame(pDoc)->GetSendView();
+        for (const QString& strStep : steps) {
+            if (strStep == QLatin1String("<enter>"))
+                PressEnter(pSend);
+            else if (strStep == QLatin1String("<enter x2>"))
+                PressEnter(pSend, 2);
+            else
+                QTest::keyClicks(pSend, strStep);
+        }
+        QVERIFY(m_pHost->waitForReceivedBytes(sent.size()));
+        QCOMPARE(m_pHost->received(), sent);
+        QCOMPARE(pSend->toPlainText(), left);
+        QCOMPARE(pSend->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), left);
+        QVERIFY(!Frame(pDoc)->GetOutputView()->text().contains(QLatin1String("look")));
+    }
+
+    void keysInTheOutputPaneGoToTheInputPane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        CSendView* pSend = pFrame->GetSendView();
+        CTavrinView* pOutput = pFrame->GetOutputView();
+        QTest::keyClicks(pSend, QStringLiteral("old"));
+        pSend->selectAll();
+        QTest::mouseClick(pOutput->viewport(), Qt::LeftButton);
+        QTRY_VERIFY(pOutput->hasFocus());
+        QTest::keyClicks(pOutput, QStringLiteral("hi"));
+        QCOMPARE(pSend->toPlainText(), QStringLiteral("hi"));
+        QVERIFY(pOutput->hasFocus());
+        QTest::keyClick(pOutput, Qt::Key_Return);
+        QVERIFY(m_pHost->waitForReceived("hi\n"));
+        QVERIFY(pOutput->hasFocus());
+    }
+
+    void twoWindowsShareTheSession()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        CChildFrame* pFirst = Frame(pDoc, 0);
+        CChildFrame* pSecond = Frame(pDoc, 1);
+        QVERIFY(pFirst && pSecond);
+        QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep:1"));
+        QCOMPARE(pSecond->windowTitle(), QStringLiteral("Keep:2"));
+        m_pHost->send("one\r\n");
+        QTRY_COMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\n"));
+        QCOMPARE(pFirst->GetOutputView()->text(), QStringLiteral("one\n"));
+
+        QTest::keyClicks(pFirst->GetSendView(), QStringLiteral("typed"));
+        pFirst->OnEditClearWindow();
+        QCOMPARE(pFirst->GetOutputView()->text(), QString());
+        QCOMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\n"));
+        QCOMPARE(pFirst->GetSendView()->toPlainText(), QStringLiteral("typed"));
+        QVERIFY(!pDoc->m_bChanged);
+        m_pHost->send("two");
+        QTRY_COMPARE(pFirst->GetOutputView()->text(), QStringLiteral("two"));
+        QCOMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\ntwo"));
+
+        // Closing one of the two windows leaves the session as it is.
+        pSecond->close();
+        QTRY_COMPARE(m_pTemplate->GetFrames(pDoc).size(), 1);
+        QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep"));
+        QVERIFY(pDoc->IsConnected());
+        QVERIFY(m_pPrompter->m_asked.isEmpty());
+    }
+
+    void wordWrapAppliesToPanesMadeAfterwards()
+    {
+        CTavrinDoc* pDoc = OpenSession(false);
+        QVERIFY(Frame(pDoc)->GetOutputView()->wordWrap());
+        m_pEnvironment->m_bWordWrap = false;
+        m_pTemplate->OpenNewWindow(pDoc);
+        QVERIFY(Frame(pDoc, 0)->GetOutputView()->wordWrap());
+        QVERIFY(!Frame(pDoc, 1)->GetOutputView()->wordWrap());
+    }
+
+    void iconFollowsTheConnection()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_connected.cacheKey());
+        pFrame->showMinimized();
+        pDoc->OnSessionConnect();
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_disconnected.cacheKey());
+        pDoc->OnSessionConnect();
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_connected.cacheKey());
+        m_pHost->closeClient();
+        QTRY_COMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_disconnected.cacheKey());
+    }
+
+    void closingTheLastWindowAsksAndDisconnects()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        pDoc->m_bChanged = true;
+        QPointer<CTavrinDoc> pWatch = pDoc;
+        m_pPrompter->Reply(Prompter::Answer::Cancel);
+        QVERIFY(!Frame(pDoc)->close());
+        QCOMPARE(m_pTemplate->GetFrames(pDoc).size(), 1);
+        QVERIFY(pDoc->IsConnected());
+
+        m_pPrompter->Reply(Prompter::Answer::No);
+        QVERIFY(Frame(pDoc)->close());
+        QCOMPARE(m_pPrompter->m_asked, (QStringList{LoadString(IDP_ASK_TO_SAVE), LoadString(IDP_ASK_TO_SAVE)}));
+        QVERIFY(m_pHost->waitForClientDisconnected());
+        QTRY_VERIFY(!pWatch);
+        QVERIFY(m_pTemplate->GetDocuments().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestSessionWindow)
+#include "tst_sessionwindow.moc"
