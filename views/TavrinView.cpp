@@ -5,6 +5,8 @@
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
+#include <QKeyEvent>
+
 CTavrinView::CTavrinView(QWidget* pParent)
     : OutputTextView(PaneEnvironment::Current()->GetWordWrap(), pParent)
     , m_pApp(PaneEnvironment::Current())
@@ -40,6 +42,18 @@ bool CTavrinView::handleTypedText(QKeyEvent* pEvent)
         return false;
     pSendView->ProcessChar(pEvent);
     return true;
+}
+
+bool CTavrinView::event(QEvent* pEvent)
+{
+    // Tab is a character for the input pane, not a move to the next widget.
+    if (pEvent->type() == QEvent::KeyPress) {
+        auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        if ((pKey->key() == Qt::Key_Tab || pKey->key() == Qt::Key_Backtab)
+            && !(pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && handleTypedText(pKey))
+            return true;
+    }
+    return OutputTextView::event(pEvent);
 }
 
 CChildFrame* CTavrinView::GetParentFrame() const

@@ -25,6 +25,7 @@ public:
 
 protected:
     bool handleTypedText(QKeyEvent* pEvent) override;
+    bool event(QEvent* pEvent) override;
 
 private:
     CChildFrame* GetParentFrame() const;
