@@ -1,8 +1,8 @@
 #include "app/MessageBoxPrompter.h"
 
+#include "app/MudFileDialog.h"
 #include "framework/StringTable.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 MessageBoxPrompter::MessageBoxPrompter(QWidget* pOwner)
@@ -37,12 +37,5 @@ Prompter::Answer MessageBoxPrompter::MessageBox(const QString& strText, Buttons 
 
 QString MessageBoxPrompter::AskSaveFileName(const QString& strProposed)
 {
-    const QString strFilter = LoadString(IDR_MUDTYPE).section(QLatin1Char('\n'), 3, 3);
-    QFileDialog dialog(m_pOwner, QString(), strProposed, strFilter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("MUD"));
-    dialog.selectFile(strProposed);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-        ? dialog.selectedFiles().first()
-        : QString();
+    return GetSaveMudFileName(m_pOwner, strProposed);
 }

@@ -1,23 +1,31 @@
 #include "app/TavrinApp.h"
 
+#include "app/AboutDlg.h"
 #include "app/DialogSettingsEditor.h"
+#include "app/HelpWindow.h"
+#include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
 #include "app/MessageBoxPrompter.h"
+#include "app/MudFileDialog.h"
 #include "framework/CmdUI.h"
+#include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
+#include "framework/Help.h"
+#include "framework/Printing.h"
 #include "framework/Profile.h"
 #include "framework/StringTable.h"
+#include "framework/View.h"
+#include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFileDialog>
+#include <QFontDialog>
 #include <QMdiArea>
-#include <QMenu>
-#include <QMenuBar>
 
 namespace {
+
+const QString kPreferences = QStringLiteral("Preferences");
 
 QIcon LoadIcon(const QString& strName)
 {
@@ -36,50 +44,98 @@ CTavrinApp::CTavrinApp()
 
 CTavrinApp::~CTavrinApp()
 {
+    if (m_pMainWnd)
+        SaveStdProfileSettings();
     if (PaneEnvironment::Current() == this)
         PaneEnvironment::Install(nullptr);
-    SettingsEditor::Install(nullptr);
-    Prompter::Install(nullptr);
+    if (m_pSettingsEditor)
+        SettingsEditor::Install(nullptr);
+    if (m_pPrompter)
+        Prompter::Install(nullptr);
+    SetHelpHandler(nullptr);
+    CHelpWindow::DestroyInstance();
+    if (m_pDocTemplate)
+        m_pDocTemplate->CloseAllDocuments();
+    m_pMainWnd.reset();
 }
 
 bool CTavrinApp::InitInstance(const QStringList& arguments)
 {
+    // The images live in a static library; naming them keeps the linker from dropping them.
+    Q_INIT_RESOURCE(tavrin);
+    Q_INIT_RESOURCE(toolbar);
+    LoadStdProfileSettings();
     LoadPreferences();
     PaneEnvironment::Install(this);
 
-    m_pMainWnd = std::make_unique<CMainFrame>();
+    m_pMainWnd = std::make_unique<CMainFrame>(this);
+    m_pDocTemplate = new DocTemplate(
+        m_pMainWnd->GetMdiArea(), [] { return new CTavrinDoc; },
+        [](Document* pDocument) { return new CChildFrame(pDocument); }, this);
+    connect(m_pDocTemplate, &DocTemplate::documentFileUsed, this,
+            [this](const QString& strPath) { m_recentFiles.Add(strPath); });
+    m_pMainWnd->SetDocTemplate(m_pDocTemplate);
+    if (!m_pMainWnd->LoadFrame())
+        return false;
     m_pPrompter = std::make_unique<MessageBoxPrompter>(m_pMainWnd.get());
     Prompter::Install(m_pPrompter.get());
     m_pSettingsEditor = std::make_unique<DialogSettingsEditor>();
     SettingsEditor::Install(m_pSettingsEditor.get());
-    m_pDocTemplate = new DocTemplate(
-        m_pMainWnd->GetMdiArea(), [] { return new CTavrinDoc; },
-        [](Document* pDocument) { return new CChildFrame(pDocument); }, this);
+    SetHelpHandler([](quint32 nContext) { CHelpWindow::Instance()->ShowTopic(nContext); });
     connect(m_pMainWnd.get(), &CMainFrame::closeRequested, this, [this](bool* pbAccept) {
         *pbAccept = m_pDocTemplate->SaveAllModified();
         if (*pbAccept)
             m_pDocTemplate->CloseAllDocuments();
     });
-    CreateMenus();
+
+    // A later start with a file name hands it over to this instance.
+    m_pInstanceChannel = new InstanceChannel(this);
+    m_pInstanceChannel->listen();
+    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, this, [this](const QString& strPath) {
+        OpenDocumentFile(strPath);
+        m_pMainWnd->raise();
+        m_pMainWnd->activateWindow();
+    });
 
     m_hConnectedIcon = LoadIcon(QStringLiteral("connected"));
     m_hDisconnectedIcon = LoadIcon(QStringLiteral("disconnected"));
     m_pMainWnd->setWindowIcon(LoadIcon(QStringLiteral("tavrin")));
+    QApplication::setWindowIcon(m_pMainWnd->windowIcon());
 
     // Everything after the program's name is one file name, spaces and all.
     const QString strFile = arguments.join(QLatin1Char(' '));
     if (!strFile.isEmpty())
-        m_pDocTemplate->OpenDocumentFile(strFile);
+        OpenDocumentFile(strFile);
 
+    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& strPath : paths)
+            OpenDocumentFile(strPath);
+    });
     m_pMainWnd->show();
-    UpdateCommands();
+    m_pMainWnd->GetRouter()->UpdateAll();
     return true;
+}
+
+void CTavrinApp::LoadStdProfileSettings()
+{
+    m_recentFiles.ReadList();
+    Printing::SetPreviewPages(Profile::GetProfileInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), 0));
+}
+
+void CTavrinApp::SaveStdProfileSettings() const
+{
+    if (Printing::PreviewPages() != 0)
+        Profile::WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("PreviewPages"), Printing::PreviewPages());
 }
 
 void CTavrinApp::LoadPreferences()
 {
-    m_bWordWrap = Profile::GetProfileInt(QStringLiteral("Preferences"), QStringLiteral("WordWrap"), 1);
-    m_nScrollBackSize = Profile::GetProfileInt(QStringLiteral("Preferences"), QStringLiteral("ScrollBackSize"), 50);
+    m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
+    m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
+    QFont font;
+    const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
+    if (!strFont.isEmpty() && font.fromString(strFont))
+        m_paneFont = font;
 }
 
 int CTavrinApp::GetScrollBackLines() const
@@ -91,13 +147,39 @@ int CTavrinApp::GetScrollBackLines() const
 void CTavrinApp::OnViewWordWrap()
 {
     m_bWordWrap = m_bWordWrap ? 0 : 1;
-    Profile::WriteProfileInt(QStringLiteral("Preferences"), QStringLiteral("WordWrap"), m_bWordWrap);
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("WordWrap"), m_bWordWrap);
 }
 
 void CTavrinApp::OnUpdateViewWordWrap(CmdUI* pCmdUI) const
 {
     pCmdUI->SetCheck(m_bWordWrap ? 1 : 0);
-    pCmdUI->Enable(true);
+}
+
+void CTavrinApp::OnViewFont()
+{
+    bool bOk = false;
+    const QFont font = QFontDialog::getFont(&bOk, m_paneFont, m_pMainWnd.get());
+    if (bOk)
+        SetPaneFont(font);
+}
+
+void CTavrinApp::SetPaneFont(const QFont& font)
+{
+    m_paneFont = font;
+    Profile::WriteProfileString(kPreferences, QStringLiteral("Font"), font.toString());
+    if (!m_pDocTemplate)
+        return;
+    for (Document* pDocument : m_pDocTemplate->GetDocuments()) {
+        for (View* pView : pDocument->GetViews()) {
+            if (auto* pWidget = dynamic_cast<QWidget*>(pView))
+                pWidget->setFont(font);
+        }
+    }
+}
+
+void CTavrinApp::OnAppAbout()
+{
+    CAboutDlg::Show(m_pMainWnd.get());
 }
 
 void CTavrinApp::OnFileNew()
@@ -107,87 +189,82 @@ void CTavrinApp::OnFileNew()
 
 void CTavrinApp::OnFileOpen()
 {
-    const QString strFilter = LoadString(IDR_MUDTYPE).section(QLatin1Char('\n'), 3, 3);
-    const QString strPath = QFileDialog::getOpenFileName(m_pMainWnd.get(), QString(), QString(), strFilter);
+    const QString strPath = GetOpenMudFileName(m_pMainWnd.get());
     if (!strPath.isEmpty())
-        m_pDocTemplate->OpenDocumentFile(strPath);
+        OpenDocumentFile(strPath);
 }
 
-QAction* CTavrinApp::AddCommand(QMenu* pMenu, const QString& strText, const QKeySequence& keys,
-                                std::function<void()> handler)
+Document* CTavrinApp::OpenDocumentFile(const QString& strPathName)
 {
-    QAction* pAction = pMenu->addAction(strText);
-    pAction->setShortcut(keys);
-    connect(pAction, &QAction::triggered, this, [this, handler = std::move(handler)] {
-        handler();
-        UpdateCommands();
-    });
-    return pAction;
+    return m_pDocTemplate->OpenDocumentFile(strPathName);
 }
 
-void CTavrinApp::CreateMenus()
+void CTavrinApp::OnRecentFile(int nIndex)
 {
-    CMainFrame* pFrame = m_pMainWnd.get();
-    auto activeDoc = [pFrame] { return pFrame->GetActiveDocument(); };
-
-    QMenu* pFile = pFrame->menuBar()->addMenu(QStringLiteral("&File"));
-    AddCommand(pFile, QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] { OnFileNew(); });
-    AddCommand(pFile, QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { OnFileOpen(); });
-    m_sessionActions << AddCommand(pFile, QStringLiteral("&Close"), {}, [activeDoc] {
-        if (CTavrinDoc* pDoc = activeDoc(); pDoc && pDoc->SaveModified())
-            pDoc->OnCloseDocument();
-    });
-    m_sessionActions << AddCommand(pFile, QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), [activeDoc] {
-        if (CTavrinDoc* pDoc = activeDoc())
-            pDoc->DoFileSave();
-    });
-    m_sessionActions << AddCommand(pFile, QStringLiteral("Save &As..."), {}, [activeDoc] {
-        if (CTavrinDoc* pDoc = activeDoc())
-            pDoc->DoSave(QString());
-    });
-    pFile->addSeparator();
-    m_sessionActions << AddCommand(pFile, QStringLiteral("Settings..."), {}, [activeDoc] {
-        if (CTavrinDoc* pDoc = activeDoc())
-            pDoc->OnFileSettings();
-    });
-    pFile->addSeparator();
-    AddCommand(pFile, QStringLiteral("E&xit"), {}, [pFrame] { pFrame->close(); });
-
-    QMenu* pEdit = pFrame->menuBar()->addMenu(QStringLiteral("&Edit"));
-    m_sessionActions << AddCommand(pEdit, QStringLiteral("C&lear"), QKeySequence(Qt::CTRL | Qt::Key_Delete), [pFrame] {
-        if (CChildFrame* pChild = pFrame->GetActiveFrame())
-            pChild->OnEditClearWindow();
-    });
-
-    QMenu* pView = pFrame->menuBar()->addMenu(QStringLiteral("&View"));
-    m_pWordWrapAction = AddCommand(pView, QStringLiteral("&Word wrap"), {}, [this] { OnViewWordWrap(); });
-    m_pWordWrapAction->setCheckable(true);
-
-    QMenu* pSession = pFrame->menuBar()->addMenu(QStringLiteral("&Session"));
-    m_pConnectAction = AddCommand(pSession, QStringLiteral("&Connect"), QKeySequence(Qt::CTRL | Qt::Key_Return), [activeDoc] {
-        if (CTavrinDoc* pDoc = activeDoc())
-            pDoc->OnSessionConnect();
-    });
-    m_sessionActions << m_pConnectAction;
-
-    for (QMenu* pMenu : {pFile, pEdit, pView, pSession})
-        connect(pMenu, &QMenu::aboutToShow, this, &CTavrinApp::UpdateCommands);
-    connect(pFrame->GetMdiArea(), &QMdiArea::subWindowActivated, this, &CTavrinApp::UpdateCommands);
+    const QString strPath = m_recentFiles.GetFiles().value(nIndex);
+    if (!strPath.isEmpty() && !OpenDocumentFile(strPath))
+        m_recentFiles.Remove(m_recentFiles.GetFiles().indexOf(strPath));
 }
 
-void CTavrinApp::UpdateCommands()
+void CTavrinApp::OnUpdateRecentFile(int nIndex, CmdUI* pCmdUI) const
 {
-    CTavrinDoc* pDoc = m_pMainWnd->GetActiveDocument();
-    for (QAction* pAction : std::as_const(m_sessionActions))
-        pAction->setEnabled(pDoc != nullptr);
-    if (pDoc) {
-        CmdUI cmdUI;
-        pDoc->OnUpdateSessionConnect(&cmdUI);
-        m_pConnectAction->setText(cmdUI.m_strText.value_or(QString()));
+    const QStringList& files = m_recentFiles.GetFiles();
+    if (nIndex < files.size()) {
+        QString strName = RecentFileList::DisplayName(files[nIndex]);
+        strName.replace(QLatin1Char('&'), QLatin1String("&&"));
+        pCmdUI->SetText(QStringLiteral("&%1 %2").arg(nIndex + 1).arg(strName));
+        pCmdUI->SetVisible(true);
+    } else if (nIndex == 0) {
+        pCmdUI->SetText(LoadString(IDS_RECENT_FILE));
+        pCmdUI->SetVisible(true);
+        pCmdUI->Enable(false);
     } else {
-        m_pConnectAction->setText(LoadString(IDS_CONNECT_MENU));
+        pCmdUI->SetVisible(false);
+        pCmdUI->Enable(false);
     }
-    CmdUI wrap;
-    OnUpdateViewWordWrap(&wrap);
-    m_pWordWrapAction->setChecked(wrap.m_nCheck.value_or(0) != 0);
+}
+
+bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
+{
+    if (nID >= ID_FILE_MRU_FILE1 && nID <= ID_FILE_MRU_FILE4) {
+        if (pCmdUI)
+            OnUpdateRecentFile(nID - ID_FILE_MRU_FILE1, pCmdUI);
+        else
+            OnRecentFile(nID - ID_FILE_MRU_FILE1);
+        return true;
+    }
+    switch (nID) {
+    case ID_APP_ABOUT:
+        if (!pCmdUI)
+            OnAppAbout();
+        return true;
+    case ID_VIEW_FONT:
+        if (!pCmdUI)
+            OnViewFont();
+        return true;
+    case ID_VIEW_WORDWRAP:
+        if (pCmdUI)
+            OnUpdateViewWordWrap(pCmdUI);
+        else
+            OnViewWordWrap();
+        return true;
+    case ID_FILE_NEW:
+        if (!pCmdUI)
+            OnFileNew();
+        return true;
+    case ID_FILE_OPEN:
+        if (!pCmdUI)
+            OnFileOpen();
+        return true;
+    case ID_FILE_PRINT_SETUP:
+        if (!pCmdUI)
+            Printing::PageSetup(m_pMainWnd.get());
+        return true;
+    case ID_APP_EXIT:
+        if (!pCmdUI)
+            m_pMainWnd->close();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/CommandTarget.h"
+#include "framework/RecentFileList.h"
 #include "views/PaneEnvironment.h"
 
 #include <QIcon>
@@ -11,14 +13,15 @@
 class CMainFrame;
 class CmdUI;
 class DialogSettingsEditor;
+class Document;
 class DocTemplate;
+class InstanceChannel;
 class MessageBoxPrompter;
-class QAction;
 
 // The application: start-up, the state the session windows share (word
 // wrap, scroll-back size, the panes' font, the two session icons) and the
-// application-wide commands.
-class CTavrinApp : public QObject, public PaneEnvironment
+// application-wide commands. It is the last stop of command routing.
+class CTavrinApp : public QObject, public PaneEnvironment, public CommandTarget
 {
     Q_OBJECT
 
@@ -34,17 +37,24 @@ public:
     bool GetWordWrap() const override { return m_bWordWrap != 0; }
     void OnViewWordWrap();
     void OnUpdateViewWordWrap(CmdUI* pCmdUI) const;
+    void OnViewFont();
+    void OnAppAbout();
+    // Gives every pane, open and to come, the font.
+    void SetPaneFont(const QFont& font);
 
     int GetScrollBackLines() const override;
     QFont GetPaneFont() const override { return m_paneFont; }
     QIcon GetConnectedIcon() const override { return m_hConnectedIcon; }
     QIcon GetDisconnectedIcon() const override { return m_hDisconnectedIcon; }
 
+    bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
     void OnFileNew();
     void OnFileOpen();
+    Document* OpenDocumentFile(const QString& strPathName);
 
     DocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
+    RecentFileList& GetRecentFileList() { return m_recentFiles; }
 
     qint32 m_bWordWrap = 1;
     qint32 m_nScrollBackSize = 50;
@@ -52,17 +62,16 @@ public:
     QIcon m_hDisconnectedIcon;
 
 private:
-    void CreateMenus();
-    QAction* AddCommand(class QMenu* pMenu, const QString& strText, const QKeySequence& keys,
-                        std::function<void()> handler);
-    void UpdateCommands();
+    void LoadStdProfileSettings();
+    void SaveStdProfileSettings() const;
+    void OnRecentFile(int nIndex);
+    void OnUpdateRecentFile(int nIndex, CmdUI* pCmdUI) const;
 
     QFont m_paneFont;
+    RecentFileList m_recentFiles;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::unique_ptr<MessageBoxPrompter> m_pPrompter;
     std::unique_ptr<DialogSettingsEditor> m_pSettingsEditor;
     DocTemplate* m_pDocTemplate = nullptr;
-    QAction* m_pConnectAction = nullptr;
-    QAction* m_pWordWrapAction = nullptr;
-    QList<QAction*> m_sessionActions;
+    InstanceChannel* m_pInstanceChannel = nullptr;
 };

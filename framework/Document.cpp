@@ -1,10 +1,12 @@
 #include "framework/Document.h"
 
 #include "framework/Archive.h"
+#include "framework/CmdUI.h"
 #include "framework/FileMessages.h"
 #include "framework/Prompter.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
+#include "res/CommandIds.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -211,4 +213,24 @@ QString Document::ProposedFileName() const
 QString Document::GetDefaultExtension() const
 {
     return QString();
+}
+
+bool Document::OnCmdMsg(int nID, CmdUI* pCmdUI)
+{
+    switch (nID) {
+    case ID_FILE_CLOSE:
+        if (!pCmdUI && SaveModified())
+            OnCloseDocument();
+        return true;
+    case ID_FILE_SAVE:
+        if (!pCmdUI)
+            DoFileSave();
+        return true;
+    case ID_FILE_SAVE_AS:
+        if (!pCmdUI)
+            DoSave(QString());
+        return true;
+    default:
+        return false;
+    }
 }

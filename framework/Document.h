@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/CommandTarget.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,7 +11,7 @@ class View;
 
 // A document: data kept in a file and shown in views. The open, save and
 // close steps are virtual so that a document type adds its own around them.
-class Document : public QObject
+class Document : public QObject, public CommandTarget
 {
     Q_OBJECT
 
@@ -59,6 +61,9 @@ public:
     QString ProposedFileName() const;
     // The extension of the document type's files, with its dot.
     virtual QString GetDefaultExtension() const;
+
+    // File > Close, Save and Save As.
+    bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
 
 signals:
     // The document is closing: its frames close now.

@@ -5,13 +5,14 @@
 TAVRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qtkeychain-qt6-dev
-    libgl-dev
+    libgl-dev libx11-dev
 )
 TAVRIN_TEST_PACKAGES=(
     tinymux
     dbus dbus-daemon gnome-keyring
     xvfb xauth
     clang libclang-rt-14-dev
+    poppler-utils desktop-file-utils shared-mime-info
 )
 
 tavrin_install_packages() {

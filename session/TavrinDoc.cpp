@@ -9,6 +9,7 @@
 #include "session/ChatSocket.h"
 #include "session/OutputPane.h"
 #include "session/SettingsEditor.h"
+#include "res/CommandIds.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -54,6 +55,24 @@ void CTavrinDoc::SetTitle(const QString&)
 QString CTavrinDoc::GetDefaultExtension() const
 {
     return LoadString(IDR_MUDTYPE).section(QLatin1Char('\n'), 4, 4);
+}
+
+bool CTavrinDoc::OnCmdMsg(int nID, CmdUI* pCmdUI)
+{
+    switch (nID) {
+    case ID_FILE_SETTINGS:
+        if (!pCmdUI)
+            OnFileSettings();
+        return true;
+    case ID_SESSION_CONNECT:
+        if (pCmdUI)
+            OnUpdateSessionConnect(pCmdUI);
+        else
+            OnSessionConnect();
+        return true;
+    default:
+        return Document::OnCmdMsg(nID, pCmdUI);
+    }
 }
 
 QString CTavrinDoc::CredentialKey() const

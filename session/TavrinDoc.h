@@ -40,6 +40,8 @@ public:
     void OnCloseDocument() override;
     bool SaveModified() override;
     QString GetDefaultExtension() const override;
+    bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
+
     // The key of this definition's password in the credential store.
     QString CredentialKey() const;
 

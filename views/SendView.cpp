@@ -1,9 +1,16 @@
 #include "views/SendView.h"
 
+#include "framework/CmdUI.h"
+#include "framework/Printing.h"
+#include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/PaneEnvironment.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QPrinter>
+#include <QMimeData>
 #include <QScrollBar>
 
 namespace {
@@ -70,4 +77,43 @@ void CSendView::OnChar(QKeyEvent* pEvent)
         return;
     }
     QPlainTextEdit::keyPressEvent(pEvent);
+}
+
+bool CSendView::OnCmdMsg(int nID, CmdUI* pCmdUI)
+{
+    const bool bSelection = textCursor().hasSelection();
+    switch (nID) {
+    case ID_EDIT_UNDO:
+        if (pCmdUI)
+            pCmdUI->Enable(document()->isUndoAvailable());
+        else
+            undo();
+        return true;
+    case ID_EDIT_CUT:
+        if (pCmdUI)
+            pCmdUI->Enable(bSelection);
+        else
+            cut();
+        return true;
+    case ID_EDIT_COPY:
+        if (pCmdUI)
+            pCmdUI->Enable(bSelection);
+        else
+            copy();
+        return true;
+    case ID_EDIT_PASTE:
+        if (pCmdUI) {
+            const QMimeData* pData = QApplication::clipboard()->mimeData();
+            pCmdUI->Enable(pData && pData->hasText());
+        } else {
+            paste();
+        }
+        return true;
+    case ID_FILE_PRINT:
+        if (!pCmdUI)
+            Printing::Print(this, [this](QPrinter* pPrinter) { print(pPrinter); });
+        return true;
+    default:
+        return false;
+    }
 }

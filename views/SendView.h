@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CommandTarget.h"
 #include "framework/View.h"
 
 #include <QPlainTextEdit>
@@ -10,7 +11,7 @@ class QKeyEvent;
 // The input pane: the user types a command here and Enter sends it. The
 // text then stays, all selected, so that typing replaces it and Enter alone
 // sends it again. The pane never wraps: a long line scrolls sideways.
-class CSendView : public QPlainTextEdit, public View
+class CSendView : public QPlainTextEdit, public View, public CommandTarget
 {
     Q_OBJECT
 
@@ -23,6 +24,9 @@ public:
     void ProcessChar(QKeyEvent* pEvent);
     // The whole text, lines joined by CR LF.
     QString GetWindowText() const;
+
+    // Undo, Cut, Copy, Paste and Print.
+    bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
 
     // The frame decides the pane's height (one line); it asks for no minimum.
     QSize sizeHint() const override;

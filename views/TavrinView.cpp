@@ -1,11 +1,15 @@
 #include "views/TavrinView.h"
 
+#include "framework/CmdUI.h"
+#include "framework/Printing.h"
+#include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
 #include <QKeyEvent>
+#include <QPrinter>
 
 CTavrinView::CTavrinView(QWidget* pParent)
     : OutputTextView(PaneEnvironment::Current()->GetWordWrap(), pParent)
@@ -63,4 +67,32 @@ CChildFrame* CTavrinView::GetParentFrame() const
             return pFrame;
     }
     return nullptr;
+}
+
+bool CTavrinView::OnCmdMsg(int nID, CmdUI* pCmdUI)
+{
+    switch (nID) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+        if (pCmdUI)
+            pCmdUI->Enable(false);
+        return true;
+    case ID_EDIT_COPY:
+        if (pCmdUI)
+            pCmdUI->Enable(hasSelection());
+        else
+            copy();
+        return true;
+    case ID_FILE_PRINT:
+        if (!pCmdUI)
+            Printing::Print(this, [this](QPrinter* pPrinter) { print(pPrinter); });
+        return true;
+    case ID_FILE_PRINT_PREVIEW:
+        if (!pCmdUI)
+            Printing::Preview(this, [this](QPrinter* pPrinter) { print(pPrinter); });
+        return true;
+    default:
+        return false;
+    }
 }

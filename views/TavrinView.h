@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/CommandTarget.h"
 #include "framework/View.h"
 #include "session/OutputPane.h"
 #include "views/OutputTextView.h"
@@ -10,7 +11,7 @@ class PaneEnvironment;
 
 // The output pane: shows what the host sends, keeps the newest lines, and is
 // read-only. Keys typed here go on to the session's input pane.
-class CTavrinView : public OutputTextView, public View, public OutputPane
+class CTavrinView : public OutputTextView, public View, public OutputPane, public CommandTarget
 {
     Q_OBJECT
 
@@ -20,6 +21,9 @@ public:
     CTavrinDoc* GetDocument() const;
     void AppendText(const QString& strText) override;
     void OnUpdate(View* pSender, qintptr lHint, QObject* pHint) override;
+    // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
+    // disabled, since the pane is read-only.
+    bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
 
     PaneEnvironment* const m_pApp;
 

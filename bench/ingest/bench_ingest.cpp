@@ -1,0 +1,303 @@
+// A flood from a loopback host through a connected session into its shown
+// output pane. Prints, one figure a line:
+//   ingest_MBps       64 MiB sent by the host, in MB (10^6 bytes) per second
+//                     from the start of the flood until the pane has received
+//                     the last character;
+//   peak_rss_MB       VmHWM (MiB) right after that flood, the pane holding its
+//                     full scroll-back of 50,000 lines;
+//   append_us_1k/10k/50k  the mean cost of one AppendText of 1 KB of filtered
+//                     text into a shown pane that already holds 1,000, 10,000
+//                     and 50,000 lines (and trims to that), with a forced full
+//                     repaint of the pane after every 16th append counted in;
+//   max_event_gap_ms  the longest wait between two timeouts of a 1 ms timer
+//                     during the flood;
+//   flood_repaints    how often the pane painted during the flood;
+//   append_only_us_*, repaint_us_*  the two parts of append_us_*: the append
+//                     alone, and one forced repaint.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+
+#include "session/InboundFilter.h"
+#include "session/TavrinDoc.h"
+#include "framework/TextDecoder.h"
+#include "tests/support/FakeHost.h"
+#include "views/TavrinView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kFloodBytes = qint64(64) << 20;
+constexpr int kFloodTimeoutMs = 300'000;
+constexpr int kColumns = 80;
+// A whole number of colour (every 3rd line) and prompt (every 20th) cycles,
+// so the pattern repeats seamlessly.
+constexpr int kPatternLines = 240;
+constexpr int kBlockCharacters = 1024;
+constexpr int kAppends = 20'000;
+constexpr int kAppendsPerRepaint = 16;
+
+QByteArray textLine(std::mt19937& random)
+{
+    static const char* const words[] = {"the", "a", "dark", "corridor", "leads", "north", "and", "south",
+                                        "an", "orc", "says", "you", "see", "sword", "lies", "here", "gold",
+                                        "coins", "of", "Gandalf", "tells", "attacks", "misses", "hits",
+                                        "torch", "flickers", "on", "wall", "[exits:", "n", "e", "w]"};
+    std::uniform_int_distribution<int> pick(0, int(std::size(words)) - 1);
+    QByteArray line;
+    while (line.size() < kColumns)
+        line.append(words[pick(random)]).append(' ');
+    line.truncate(kColumns);
+    return line;
+}
+
+// Room text and chatter in 80 columns, every third line coloured, and a
+// prompt ended by IAC GA after every twentieth line.
+QByteArray mudPattern()
+{
+    std::mt19937 random(7);
+    QByteArray pattern;
+    for (int n = 1; n <= kPatternLines; ++n) {
+        const QByteArray text = textLine(random);
+        if (n % 3 == 0)
+            pattern += "\x1b[1;3" + QByteArray::number(1 + n % 7) + 'm' + text + "\x1b[0m\r\n";
+        else
+            pattern += text + "\r\n";
+        if (n % 20 == 0)
+            pattern += "<" + QByteArray::number(100 + n) + "hp 85m 200mv> \xff\xf9";
+    }
+    return pattern;
+}
+
+QString filteredText(QByteArrayView bytes)
+{
+    InboundFilter filter;
+    QByteArray filtered;
+    filter.Filter(bytes, filtered);
+    return TextDecoder::DecodeAll(filtered);
+}
+
+// The filter is back in its text state at the end of each pattern, so the
+// flood's text is that of the pattern, repeated, and that of the cut-off rest.
+qint64 expectedCharacters(const QByteArray& pattern, qint64 nTotal)
+{
+    const qint64 nWhole = nTotal / pattern.size();
+    const qint64 nRest = nTotal % pattern.size();
+    return nWhole * filteredText(pattern).size() + filteredText(QByteArrayView(pattern).first(nRest)).size();
+}
+
+// The output pane, counting what the session hands it.
+class CountingView final : public CTavrinView
+{
+public:
+    void AppendText(const QString& strText) override
+    {
+        CTavrinView::AppendText(strText);
+        m_characters += strText.size();
+        if (m_done && m_characters >= m_target)
+            m_done->quit();
+    }
+
+    qint64 m_characters = 0;
+    qint64 m_target = 0;
+    QEventLoop* m_done = nullptr;
+    int m_paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override
+    {
+        ++m_paints;
+        CTavrinView::paintEvent(pEvent);
+    }
+};
+
+// The event loop's latency as a 1 ms timer sees it: the longest time
+// between two of its timeouts.
+class LoopGapMeter
+{
+public:
+    LoopGapMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QString text = QString::fromLatin1(status.readAll());
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
+}
+
+void showPane(QWidget& pane)
+{
+    pane.resize(800, 600);
+    pane.show();
+    if (!QTest::qWaitForWindowExposed(&pane))
+        std::fprintf(stderr, "the pane was never exposed\n");
+}
+
+struct Flood {
+    bool complete = false;
+    double megabytesPerSecond = 0;
+    double longestGapMs = 0;
+    double peakRssMB = 0;
+    int repaints = 0;
+};
+
+Flood runFlood()
+{
+    FakeHost host;
+    CTavrinDoc doc;
+    doc.SetAutoDelete(false);
+    CountingView view;
+    showPane(view);
+    doc.AddView(&view);
+    Flood result;
+    if (!doc.ConnectToHost(QStringLiteral("127.0.0.1"), host.port()) || !host.waitForConnection()) {
+        std::fprintf(stderr, "no connection to the fake host\n");
+        return result;
+    }
+    const QByteArray pattern = mudPattern();
+    QEventLoop done;
+    view.m_target = expectedCharacters(pattern, kFloodBytes);
+    view.m_done = &done;
+    QTimer::singleShot(kFloodTimeoutMs, &done, &QEventLoop::quit);
+    const int nPaintsBefore = view.m_paints;
+    LoopGapMeter gaps;
+    QElapsedTimer clock;
+    clock.start();
+    gaps.start();
+    host.flood(pattern, kFloodBytes);
+    done.exec();
+    const qint64 nElapsed = clock.nsecsElapsed();
+    gaps.stop();
+
+    result.complete = view.m_characters == view.m_target;
+    if (!result.complete)
+        std::fprintf(stderr, "the pane received %lld of %lld characters\n", view.m_characters, view.m_target);
+    if (view.lineCount() < view.maxLines())
+        std::fprintf(stderr, "the pane holds only %d lines\n", view.lineCount());
+    result.megabytesPerSecond = double(kFloodBytes) / 1e6 / (double(nElapsed) / 1e9);
+    result.longestGapMs = gaps.longestMs();
+    result.repaints = view.m_paints - nPaintsBefore;
+    result.peakRssMB = peakResidentMegabytes();
+    return result;
+}
+
+// Filtered text as the session hands it on: blocks cut anywhere in a line.
+std::vector<QString> filteredBlocks()
+{
+    const QString pool = filteredText(mudPattern().repeated(8));
+    std::vector<QString> blocks;
+    for (qsizetype n = 0; n + kBlockCharacters <= pool.size(); n += kBlockCharacters)
+        blocks.push_back(pool.mid(n, kBlockCharacters));
+    return blocks;
+}
+
+struct AppendCost {
+    double appendUs = 0;      // AppendText alone
+    double repaintUs = 0;     // one forced repaint
+    double withRepaintUs = 0; // AppendText with its share of the repaints
+};
+
+// A repaint after every 16 appends (some 200 new lines) lays out a whole
+// page of new text each time, as every repaint during a flood does.
+AppendCost appendCost(const std::vector<QString>& blocks, int nLines)
+{
+    CTavrinView view;
+    view.setMaxLines(nLines);
+    showPane(view);
+    size_t nNext = 0;
+    while (view.lineCount() < nLines)
+        view.AppendText(blocks[nNext++ % blocks.size()]);
+    view.viewport()->repaint();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nRepaintNs = 0;
+    for (int n = 1; n <= kAppends; ++n) {
+        view.AppendText(blocks[nNext++ % blocks.size()]);
+        if (n % kAppendsPerRepaint == 0) {
+            const qint64 nStart = clock.nsecsElapsed();
+            view.viewport()->repaint();
+            nRepaintNs += clock.nsecsElapsed() - nStart;
+        }
+    }
+    const qint64 nTotalNs = clock.nsecsElapsed();
+    AppendCost cost;
+    cost.appendUs = double(nTotalNs - nRepaintNs) / 1000.0 / kAppends;
+    cost.repaintUs = double(nRepaintNs) / 1000.0 / (kAppends / kAppendsPerRepaint);
+    cost.withRepaintUs = double(nTotalNs) / 1000.0 / kAppends;
+    return cost;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    const Flood flood = runFlood();
+    const std::vector<QString> blocks = filteredBlocks();
+    const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
+    AppendCost costs[3];
+    for (int n = 0; n < 3; ++n)
+        costs[n] = appendCost(blocks, sizes[n].second);
+
+    std::printf("ingest_MBps %.1f\n", flood.megabytesPerSecond);
+    std::printf("peak_rss_MB %.1f\n", flood.peakRssMB);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_us_%s %.2f\n", sizes[n].first, costs[n].withRepaintUs);
+    std::printf("max_event_gap_ms %.2f\n", flood.longestGapMs);
+    std::printf("flood_repaints %d\n", flood.repaints);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_only_us_%s %.2f\n", sizes[n].first, costs[n].appendUs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("repaint_us_%s %.1f\n", sizes[n].first, costs[n].repaintUs);
+    return flood.complete ? 0 : 1;
+}

@@ -1,0 +1,3 @@
+#include "framework/CommandTarget.h"
+
+CommandTarget::~CommandTarget() = default;

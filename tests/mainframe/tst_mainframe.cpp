@@ -1,0 +1,293 @@
+// The main window: its menus and toolbar in both states, routing, start-up,
+// recent files, printing and the hand-off to a running instance.
+
+#include "app/MainFrame.h"
+#include "app/MudFileDialog.h"
+#include "app/TavrinApp.h"
+#include "framework/CmdUI.h"
+#include "framework/CommandRouter.h"
+#include "framework/DocTemplate.h"
+#include "framework/Printing.h"
+#include "framework/Profile.h"
+#include "framework/StringTable.h"
+#include "res/CommandIds.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/support/FakeHost.h"
+#include "views/ChildFrame.h"
+#include "views/SendView.h"
+#include "views/TavrinView.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+QStringList MenuTitles(QMainWindow* pWindow)
+{
+    QStringList titles;
+    for (QAction* pAction : pWindow->menuBar()->actions())
+        titles.append(pAction->text());
+    return titles;
+}
+
+// The items of a menu as shown: texts, "-" for separators, visible only.
+QStringList MenuItems(QMainWindow* pWindow, const QString& strTitle)
+{
+    QStringList items;
+    for (QAction* pAction : pWindow->menuBar()->actions()) {
+        if (pAction->text() != strTitle)
+            continue;
+        for (QAction* pItem : pAction->menu()->actions()) {
+            if (pItem->isVisible())
+                items.append(pItem->isSeparator() ? QStringLiteral("-") : pItem->text());
+        }
+    }
+    return items;
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_pDir = nullptr;
+    MemoryCredentialStore* m_pStore = nullptr;
+    FakeHost* m_pHost = nullptr;
+    CTavrinApp* m_pApp = nullptr;
+
+    QString WriteSession(const QString& strFileName, bool bAutoConnect = true)
+    {
+        const QString strPath = m_pDir->filePath(strFileName);
+        QDir().mkpath(QFileInfo(strPath).absolutePath());
+        CTavrinDoc doc;
+        doc.m_strName = QStringLiteral("Keep");
+        doc.m_strHostName = QStringLiteral("127.0.0.1");
+        doc.m_nPort = m_pHost->port();
+        doc.m_bAutoConnect = bAutoConnect;
+        return doc.OnSaveDocument(strPath) ? strPath : QString();
+    }
+    bool Start(const QStringList& arguments = {})
+    {
+        m_pApp = new CTavrinApp;
+        if (!m_pApp->InitInstance(arguments))
+            return false;
+        QApplication::setActiveWindow(m_pApp->GetMainWnd());
+        return QTest::qWaitForWindowActive(m_pApp->GetMainWnd());
+    }
+    CMainFrame* Frame() const { return m_pApp->GetMainWnd(); }
+    bool Enabled(int nID) const
+    {
+        Frame()->GetRouter()->UpdateAll();
+        return Frame()->GetRouter()->Action(nID)->isEnabled();
+    }
+
+private slots:
+    void init()
+    {
+        m_pDir = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", m_pDir->filePath("config").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
+        m_pStore = new MemoryCredentialStore;
+        m_pHost = new FakeHost;
+        Printing::SetDialogsEnabled(false);
+    }
+    void cleanup()
+    {
+        delete m_pApp;
+        m_pApp = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_pHost;
+        delete m_pStore;
+        delete m_pDir;
+    }
+
+    void noSessionOffersFileViewHelp()
+    {
+        QVERIFY(Start());
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin"));
+        QCOMPARE(MenuTitles(Frame()), (QStringList{"&File", "&View", "&Help"}));
+        QCOMPARE(MenuItems(Frame(), "&File"),
+                 (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
+        QCOMPARE(MenuItems(Frame(), "&View"),
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap"}));
+        QCOMPARE(MenuItems(Frame(), "&Help"), (QStringList{"&Index", "&Using Help", "-", "&About Tavrin..."}));
+        for (int nID : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARWINDOW, ID_SESSION_CONNECT, ID_FILE_PRINT})
+            QVERIFY2(!Enabled(nID), qPrintable(QString::number(nID)));
+        for (int nID : {ID_FILE_NEW, ID_FILE_OPEN, ID_APP_ABOUT, ID_CONTEXT_HELP, ID_VIEW_WORDWRAP, ID_VIEW_FONT})
+            QVERIFY2(Enabled(nID), qPrintable(QString::number(nID)));
+        QVERIFY(!Enabled(ID_FILE_MRU_FILE1));
+        QCOMPARE(Frame()->GetMessagePane()->text(), QStringLiteral("For Help, press F1"));
+        QCOMPARE(Frame()->GetToolBar()->actions().size(), 14);
+        QCOMPARE(Frame()->GetToolBar()->allowedAreas(), Qt::AllToolBarAreas);
+        QVERIFY(Frame()->GetToolBar()->isFloatable() && Frame()->GetToolBar()->isMovable());
+    }
+
+    void sessionMenusAndConnectText()
+    {
+        const QString strPath = WriteSession("keep.mud");
+        QVERIFY(Start({strPath}));
+        QVERIFY(m_pHost->waitForConnection());
+        QCOMPARE(MenuTitles(Frame()), (QStringList{"&File", "&Edit", "&View", "&Session", "&Window", "&Help"}));
+        QCOMPARE(MenuItems(Frame(), "&File"),
+                 (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
+                              "Settings...", "-", "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-",
+                              QStringLiteral("&1 ") + RecentFileList::DisplayName(strPath), "-", "E&xit"}));
+        QCOMPARE(MenuItems(Frame(), "&Edit"),
+                 (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
+        QCOMPARE(MenuItems(Frame(), "&View"),
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font..."}));
+        QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Disconnect"});
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep"));
+        QVERIFY(Enabled(ID_SESSION_CONNECT));
+        QVERIFY(Enabled(ID_EDIT_CLEARWINDOW));
+        Frame()->GetRouter()->Execute(ID_SESSION_CONNECT);
+        QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Connect"});
+        QVERIFY(m_pHost->waitForClientDisconnected());
+    }
+
+    void wordWrapCheckMark()
+    {
+        QVERIFY(Start());
+        QAction* pWrap = Frame()->GetRouter()->Action(ID_VIEW_WORDWRAP);
+        Frame()->GetRouter()->UpdateAll();
+        QVERIFY(pWrap->isChecked());
+        pWrap->trigger();
+        QVERIFY(!pWrap->isChecked());
+        QCOMPARE(Profile::GetProfileInt("Preferences", "WordWrap", 1), 0);
+    }
+
+    void printFollowsTheActivePane()
+    {
+        QVERIFY(Start({WriteSession("keep.mud")}));
+        QVERIFY(m_pHost->waitForConnection());
+        CChildFrame* pChild = Frame()->GetActiveFrame();
+        QVERIFY(pChild);
+        QTRY_VERIFY(pChild->GetSendView()->hasFocus());
+        QCOMPARE(Frame()->GetCommandChain().first(), static_cast<CommandTarget*>(pChild->GetSendView()));
+        QVERIFY(Enabled(ID_FILE_PRINT));
+        QVERIFY(!Enabled(ID_FILE_PRINT_PREVIEW));
+        QTest::keyClick(pChild->GetSendView(), Qt::Key_F6);
+        QTRY_VERIFY(pChild->GetOutputView()->hasFocus());
+        QCOMPARE(Frame()->GetCommandChain().first(), static_cast<CommandTarget*>(pChild->GetOutputView()));
+        QVERIFY(Enabled(ID_FILE_PRINT_PREVIEW));
+    }
+
+    void printingWritesThePaneText()
+    {
+        QVERIFY(Start({WriteSession("keep.mud")}));
+        QVERIFY(m_pHost->waitForConnection());
+        CChildFrame* pChild = Frame()->GetActiveFrame();
+        m_pHost->send("The Gate of the Keep\r\nA heavy portcullis bars the way north.\r\n");
+        QTRY_VERIFY(pChild->GetOutputView()->text().contains("portcullis"));
+        pChild->SetActiveView(pChild->GetOutputView());
+        QTRY_VERIFY(pChild->GetOutputView()->hasFocus());
+        const QString strPdf = m_pDir->filePath("pane.pdf");
+        Printing::Printer()->setOutputFormat(QPrinter::PdfFormat);
+        Printing::Printer()->setOutputFileName(strPdf);
+        QVERIFY(Frame()->GetRouter()->Execute(ID_FILE_PRINT));
+        Printing::Printer()->setOutputFileName(QString());
+        QVERIFY(QFileInfo(strPdf).size() > 0);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {strPdf, QStringLiteral("-")});
+        if (!pdftotext.waitForFinished(10000) || pdftotext.exitCode() != 0)
+            QSKIP("pdftotext is not available");
+        const QString strText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        QVERIFY2(strText.contains("A heavy portcullis bars the way north."), qPrintable(strText));
+    }
+
+    void recentFilesFollowOpenAndSave()
+    {
+        const QString strFirst = WriteSession("first.mud", false);
+        QVERIFY(Start({strFirst}));
+        QCOMPARE(m_pApp->GetRecentFileList().GetFiles(), QStringList{strFirst});
+        CTavrinDoc* pDoc = Frame()->GetActiveDocument();
+        const QString strSecond = m_pDir->filePath("second.mud");
+        QVERIFY(pDoc->DoSave(strSecond));
+        QCOMPARE(m_pApp->GetRecentFileList().GetFiles(), (QStringList{strSecond, strFirst}));
+        QFile ini(Profile::FilePath());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray text = ini.readAll();
+        QVERIFY2(text.contains("[Recent File List]\nFile1=" + strSecond.toUtf8() + "\nFile2=" + strFirst.toUtf8()),
+                 text.constData());
+    }
+
+    void displayNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << "/home/a/x.mud" << "/home/a/x.mud";
+        QTest::newRow("middle folders go") << "/home/player/games/muds/dark.mud" << "/home/.../games/muds/dark.mud";
+        QTest::newRow("only the last folder fits") << "/home/player/adventures/dark-keep.mud" << "/home/.../dark-keep.mud";
+        QTest::newRow("long name stays whole") << "/home/p/a-very-long-name-for-a-mud-file.mud"
+                                               << "a-very-long-name-for-a-mud-file.mud";
+    }
+    void displayNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QCOMPARE(RecentFileList::DisplayName(path), shown);
+        QVERIFY(shown.size() <= 30 || shown == QFileInfo(path).fileName());
+    }
+
+    void commandLineWithSpacesIsOneName()
+    {
+        const QString strPath = WriteSession("with spaces/Dark Keep.mud", false);
+        QVERIFY(Start(strPath.split(QLatin1Char(' '))));
+        QVERIFY(Frame()->GetActiveDocument());
+        QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    void secondStartHandsTheFileOver()
+    {
+        QVERIFY(Start());
+        const QString strPath = WriteSession("handed over.mud", false);
+        QProcess second;
+        second.start(qEnvironmentVariable("TAVRIN_BINARY"), strPath.split(QLatin1Char(' ')));
+        QVERIFY(second.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_VERIFY(Frame()->GetActiveDocument());
+        QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    void openDialogListsEveryCase()
+    {
+        QDir dir(m_pDir->filePath("listing"));
+        QVERIFY(dir.mkpath("."));
+        for (const char* pszName : {"a.mud", "Dark.MUD", "mixed.Mud", "notes.txt"})
+            QFile(dir.filePath(pszName)).open(QIODevice::WriteOnly);
+        QFileDialog dialog;
+        ConfigureMudFileDialog(dialog);
+        dialog.setDirectory(dir);
+        dialog.show();
+        auto* pList = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QVERIFY(pList);
+        auto shown = [pList] {
+            QStringList names;
+            QAbstractItemModel* pModel = pList->model();
+            for (int i = 0; i < pModel->rowCount(pList->rootIndex()); ++i)
+                names.append(pModel->index(i, 0, pList->rootIndex()).data().toString());
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE(shown(), (QStringList{"Dark.MUD", "a.mud", "mixed.Mud"}));
+        QCOMPARE(dialog.nameFilters().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
