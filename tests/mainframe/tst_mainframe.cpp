@@ -1,6 +1,7 @@
 // The main window: its menus and toolbar in both states, routing, start-up,
 // recent files, printing and the hand-off to a running instance.
 
+#include "app/HelpWindow.h"
 #include "app/MainFrame.h"
 #include "app/MudFileDialog.h"
 #include "app/TavrinApp.h"
@@ -9,6 +10,7 @@
 #include "framework/DocTemplate.h"
 #include "framework/Printing.h"
 #include "framework/Profile.h"
+#include "framework/View.h"
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
@@ -30,7 +32,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStatusBar>
 #include <QToolBar>
+#include <QWhatsThis>
 
 namespace {
 
@@ -184,6 +188,47 @@ private slots:
         QTRY_VERIFY(pChild->GetOutputView()->hasFocus());
         QCOMPARE(Frame()->GetCommandChain().first(), static_cast<CommandTarget*>(pChild->GetOutputView()));
         QVERIFY(Enabled(ID_FILE_PRINT_PREVIEW));
+    }
+
+    void menuMnemonicsWorkFromBothPanes()
+    {
+        QVERIFY(Start({WriteSession("keep.mud", false)}));
+        CChildFrame* pChild = Frame()->GetActiveFrame();
+        QMenu* pSession = nullptr;
+        for (QAction* pAction : Frame()->menuBar()->actions()) {
+            if (pAction->text() == QLatin1String("&Session"))
+                pSession = pAction->menu();
+        }
+        QVERIFY(pSession);
+        for (QWidget* pPane : {static_cast<QWidget*>(pChild->GetSendView()), static_cast<QWidget*>(pChild->GetOutputView())}) {
+            pChild->SetActiveView(dynamic_cast<View*>(pPane));
+            QTRY_VERIFY(pPane->hasFocus());
+            QTest::keyClick(pPane, Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY(pSession->isVisible());
+            QTest::keyClick(pSession, Qt::Key_Escape);
+            QTest::keyClick(Frame()->menuBar(), Qt::Key_Escape);
+            QTRY_VERIFY(!pSession->isVisible());
+        }
+        QCOMPARE(pChild->GetSendView()->toPlainText(), QString());
+    }
+
+    void helpKeys()
+    {
+        QVERIFY(Start({WriteSession("keep.mud", false)}));
+        CChildFrame* pChild = Frame()->GetActiveFrame();
+        QTRY_VERIFY(pChild->GetSendView()->hasFocus());
+        QTest::keyClick(pChild->GetSendView(), Qt::Key_F1);
+        QTRY_VERIFY(CHelpWindow::Instance()->isVisible());
+        QCOMPARE(CHelpWindow::Instance()->CurrentPage().fileName(),
+                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(IDR_MUDTYPE))).fileName());
+        CHelpWindow::Instance()->hide();
+        QApplication::setActiveWindow(Frame());
+        QTRY_VERIFY(pChild->GetSendView()->hasFocus());
+        QTest::keyClick(pChild->GetSendView(), Qt::Key_F1, Qt::ShiftModifier);
+        QTRY_VERIFY(QWhatsThis::inWhatsThisMode());
+        QCOMPARE(Frame()->statusBar()->currentMessage(), QStringLiteral("Select an object on which to get Help"));
+        QWhatsThis::leaveWhatsThisMode();
+        QTRY_COMPARE(Frame()->statusBar()->currentMessage(), QString());
     }
 
     void printingWritesThePaneText()
