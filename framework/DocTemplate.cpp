@@ -28,14 +28,9 @@ Document* DocTemplate::OpenDocumentFile(const QString& strPathName)
             return pOpen;
         }
     }
-    Document* pDocument = m_makeDocument();
-    DocFrame* pFrame = CreateNewFrame(pDocument);
-    if (!pFrame) {
-        delete pDocument;
-        TavrinMessageBox(IDP_FAILED_TO_CREATE_DOC);
+    auto [pDocument, pFrame] = CreateDocument();
+    if (!pDocument)
         return nullptr;
-    }
-    AddDocument(pDocument);
     if (!pDocument->OnOpenDocument(strAbsolute)) {
         delete pFrame;
         DiscardDocument(pDocument);
@@ -48,14 +43,9 @@ Document* DocTemplate::OpenDocumentFile(const QString& strPathName)
 
 Document* DocTemplate::OpenNewDocument()
 {
-    Document* pDocument = m_makeDocument();
-    DocFrame* pFrame = CreateNewFrame(pDocument);
-    if (!pFrame) {
-        delete pDocument;
-        TavrinMessageBox(IDP_FAILED_TO_CREATE_DOC);
+    auto [pDocument, pFrame] = CreateDocument();
+    if (!pDocument)
         return nullptr;
-    }
-    AddDocument(pDocument);
     if (!pDocument->OnNewDocument()) {
         delete pFrame;
         DiscardDocument(pDocument);
@@ -63,6 +53,19 @@ Document* DocTemplate::OpenNewDocument()
     }
     InitialUpdateFrame(pFrame);
     return pDocument;
+}
+
+std::pair<Document*, DocFrame*> DocTemplate::CreateDocument()
+{
+    Document* pDocument = m_makeDocument();
+    DocFrame* pFrame = CreateNewFrame(pDocument);
+    if (!pFrame) {
+        delete pDocument;
+        TavrinMessageBox(IDP_FAILED_TO_CREATE_DOC);
+        return {nullptr, nullptr};
+    }
+    AddDocument(pDocument);
+    return {pDocument, pFrame};
 }
 
 DocFrame* DocTemplate::OpenNewWindow(Document* pDocument)

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class DocFrame;
 class Document;
@@ -47,6 +48,9 @@ signals:
 
 private:
     friend class DocFrame;
+    // A new document with its first frame, not shown yet; nulls (after
+    // telling the user) when the frame cannot be made.
+    std::pair<Document*, DocFrame*> CreateDocument();
     DocFrame* CreateNewFrame(Document* pDocument);
     void InitialUpdateFrame(DocFrame* pFrame);
     void AddDocument(Document* pDocument);

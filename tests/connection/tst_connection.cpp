@@ -41,6 +41,11 @@ private:
             doc.AddView(&pane);
             doc.AddView(&plain);
         }
+        // Connects and waits until the host has the connection.
+        bool Connect(FakeHost& host)
+        {
+            return doc.ConnectToHost(doc.m_strHostName, doc.m_nPort) && host.waitForConnection();
+        }
         CTavrinDoc doc;
         RecordingPane pane;
         PlainView plain;
@@ -68,8 +73,7 @@ private slots:
         FakeHost host;
         ScriptedPrompter prompter;
         Session s(host);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         QTest::qWait(50);
         QVERIFY(host.received().isEmpty());
         s.doc.SendLine(QString());
@@ -180,8 +184,7 @@ private slots:
         Session s(host);
         QString strShownAtTheMessage;
         prompter.m_onAsk = [&](const QString&) { strShownAtTheMessage = s.pane.m_strText; };
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         QByteArray text;
         for (int i = 0; i < 2000; ++i)
             text += "line " + QByteArray::number(i) + " of the host's farewell\r\n";
@@ -204,8 +207,7 @@ private slots:
         FakeHost host;
         ScriptedPrompter prompter;
         Session s(host);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         host.abortClient();
         QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
         QVERIFY(!s.doc.IsConnected());
@@ -216,8 +218,7 @@ private slots:
         FakeHost host;
         ScriptedPrompter prompter;
         Session s(host);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         const QByteArray text(3 * 1024 * 1024 + 17, 'x');
         host.send(text);
         QTRY_COMPARE(s.pane.m_strText.size(), text.size());
@@ -229,8 +230,7 @@ private slots:
         FakeHost host;
         ScriptedPrompter prompter;
         Session s(host);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         host.sendSplit("\x1b[1;31mr\xc3\xa9" "d\x1b[0m\r\nok\r", {3, 6, 2, 3, 6});
         host.sendSplit("\nnext", {1});
         QTRY_COMPARE(s.pane.m_strText, QStringLiteral("r\u00e9d\r\nok\r\nnext"));
@@ -275,8 +275,7 @@ private slots:
         Session s(host);
         RecordingPane second;
         s.doc.AddView(&second);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         host.send("one\r\n");
         QTRY_COMPARE(second.m_strText, QStringLiteral("one\r\n"));
         host.send("two");
@@ -289,8 +288,7 @@ private slots:
         FakeHost host;
         ScriptedPrompter prompter;
         Session s(host);
-        QVERIFY(s.doc.ConnectToHost(s.doc.m_strHostName, s.doc.m_nPort));
-        QVERIFY(host.waitForConnection());
+        QVERIFY(s.Connect(host));
         s.doc.OnCloseDocument();
         QVERIFY(!s.doc.IsConnected());
         QVERIFY(host.waitForClientDisconnected());
