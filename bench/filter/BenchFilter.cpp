@@ -2,6 +2,7 @@
 // stream, against memcpy of the same bytes in the same run. Prints one
 // figure per line; MB are 10^6 bytes.
 
+#include "bench/common/MudCorpus.h"
 #include "framework/TextDecoder.h"
 #include "session/InboundFilter.h"
 
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <vector>
 
 namespace {
@@ -21,44 +21,6 @@ namespace {
 constexpr qsizetype kCorpusSize = qsizetype(64) << 20;
 constexpr qsizetype kBlockSize = 1024;
 constexpr int kRounds = 12;
-constexpr int kColumns = 80;
-
-const char* const kWords[] = {
-    "the", "goblin", "swings", "at", "you", "with", "a", "rusty", "dagger", "and", "misses",
-    "You", "see", "here", "torch", "on", "stone", "floor", "north", "east", "gate", "Guard",
-    "says,", "'Halt!'", "café", "naïve", "élan", "gold", "coins.", "A", "dark", "corridor",
-};
-
-// 80-column lines ending CR LF; colour on every third line; every twentieth
-// line a prompt ending in IAC GA, as a server sends it.
-QByteArray MakeCorpus()
-{
-    std::mt19937 random(20240601u);
-    std::uniform_int_distribution<size_t> pick(0, std::size(kWords) - 1);
-    QByteArray corpus;
-    corpus.reserve(kCorpusSize + 256);
-    for (int nLine = 0; corpus.size() < kCorpusSize; ++nLine) {
-        if (nLine % 20 == 19) {
-            corpus += "<" + QByteArray::number(nLine % 500) + "hp 87m 120mv> \xff\xf9";
-            continue;
-        }
-        const bool bColour = nLine % 3 == 0;
-        if (bColour)
-            corpus += "\x1b[1;31m";
-        QByteArray line;
-        while (line.size() < kColumns) {
-            line += kWords[pick(random)];
-            line += ' ';
-        }
-        line.truncate(kColumns);
-        corpus += line;
-        if (bColour)
-            corpus += "\x1b[0m";
-        corpus += "\r\n";
-    }
-    corpus.truncate(kCorpusSize);
-    return corpus;
-}
 
 // One measured run: the work, and the bytes it counts as done.
 struct Run {
@@ -85,7 +47,7 @@ void MeasureBest(std::vector<Run*> runs)
 
 int main()
 {
-    const QByteArray corpus = MakeCorpus();
+    const QByteArray corpus = MudStream(kCorpusSize);
     const qsizetype nSize = corpus.size();
     size_t nCheck = 0;
 

@@ -16,23 +16,20 @@
 //                     alone, and one forced repaint.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
-#include "session/InboundFilter.h"
+#include "bench/common/MudCorpus.h"
+#include "bench/common/ProcessStats.h"
+#include "bench/common/ShowPane.h"
 #include "session/TavrinDoc.h"
-#include "framework/TextDecoder.h"
 #include "tests/support/FakeHost.h"
 #include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QRegularExpression>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -40,61 +37,16 @@ namespace {
 
 constexpr qint64 kFloodBytes = qint64(64) << 20;
 constexpr int kFloodTimeoutMs = 300'000;
-constexpr int kColumns = 80;
-// A whole number of colour (every 3rd line) and prompt (every 20th) cycles,
-// so the pattern repeats seamlessly.
-constexpr int kPatternLines = 240;
 constexpr int kBlockCharacters = 1024;
 constexpr int kAppends = 20'000;
 constexpr int kAppendsPerRepaint = 16;
 
-QByteArray textLine(std::mt19937& random)
-{
-    static const char* const words[] = {"the", "a", "dark", "corridor", "leads", "north", "and", "south",
-                                        "an", "orc", "says", "you", "see", "sword", "lies", "here", "gold",
-                                        "coins", "of", "Gandalf", "tells", "attacks", "misses", "hits",
-                                        "torch", "flickers", "on", "wall", "[exits:", "n", "e", "w]"};
-    std::uniform_int_distribution<int> pick(0, int(std::size(words)) - 1);
-    QByteArray line;
-    while (line.size() < kColumns)
-        line.append(words[pick(random)]).append(' ');
-    line.truncate(kColumns);
-    return line;
-}
-
-// Room text and chatter in 80 columns, every third line coloured, and a
-// prompt ended by IAC GA after every twentieth line.
-QByteArray mudPattern()
-{
-    std::mt19937 random(7);
-    QByteArray pattern;
-    for (int n = 1; n <= kPatternLines; ++n) {
-        const QByteArray text = textLine(random);
-        if (n % 3 == 0)
-            pattern += "\x1b[1;3" + QByteArray::number(1 + n % 7) + 'm' + text + "\x1b[0m\r\n";
-        else
-            pattern += text + "\r\n";
-        if (n % 20 == 0)
-            pattern += "<" + QByteArray::number(100 + n) + "hp 85m 200mv> \xff\xf9";
-    }
-    return pattern;
-}
-
-QString filteredText(QByteArrayView bytes)
-{
-    InboundFilter filter;
-    QByteArray filtered;
-    filter.Filter(bytes, filtered);
-    return TextDecoder::DecodeAll(filtered);
-}
-
-// The filter is back in its text state at the end of each pattern, so the
+// The filter and the decoder are at rest at the end of each pattern, so the
 // flood's text is that of the pattern, repeated, and that of the cut-off rest.
 qint64 expectedCharacters(const QByteArray& pattern, qint64 nTotal)
 {
-    const qint64 nWhole = nTotal / pattern.size();
-    const qint64 nRest = nTotal % pattern.size();
-    return nWhole * filteredText(pattern).size() + filteredText(QByteArrayView(pattern).first(nRest)).size();
+    return nTotal / pattern.size() * MudText(pattern).size()
+        + MudText(QByteArrayView(pattern).first(nTotal % pattern.size())).size();
 }
 
 // The output pane, counting what the session hands it.
@@ -161,24 +113,6 @@ private:
     qint64 m_longest = 0;
 };
 
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(status.readAll());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(text);
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
-}
-
-void showPane(QWidget& pane)
-{
-    pane.resize(800, 600);
-    pane.show();
-    if (!QTest::qWaitForWindowExposed(&pane))
-        std::fprintf(stderr, "the pane was never exposed\n");
-}
-
 struct Flood {
     bool complete = false;
     double megabytesPerSecond = 0;
@@ -193,14 +127,14 @@ Flood runFlood()
     CTavrinDoc doc;
     doc.SetAutoDelete(false);
     CountingView view;
-    showPane(view);
+    ShowPane(view);
     doc.AddView(&view);
     Flood result;
     if (!doc.ConnectToHost(QStringLiteral("127.0.0.1"), host.port()) || !host.waitForConnection()) {
         std::fprintf(stderr, "no connection to the fake host\n");
         return result;
     }
-    const QByteArray pattern = mudPattern();
+    const QByteArray pattern = MudPattern();
     QEventLoop done;
     view.m_target = expectedCharacters(pattern, kFloodBytes);
     view.m_done = &done;
@@ -223,18 +157,8 @@ Flood runFlood()
     result.megabytesPerSecond = double(kFloodBytes) / 1e6 / (double(nElapsed) / 1e9);
     result.longestGapMs = gaps.longestMs();
     result.repaints = view.m_paints - nPaintsBefore;
-    result.peakRssMB = peakResidentMegabytes();
+    result.peakRssMB = PeakResidentMegabytes();
     return result;
-}
-
-// Filtered text as the session hands it on: blocks cut anywhere in a line.
-std::vector<QString> filteredBlocks()
-{
-    const QString pool = filteredText(mudPattern().repeated(8));
-    std::vector<QString> blocks;
-    for (qsizetype n = 0; n + kBlockCharacters <= pool.size(); n += kBlockCharacters)
-        blocks.push_back(pool.mid(n, kBlockCharacters));
-    return blocks;
 }
 
 struct AppendCost {
@@ -249,7 +173,7 @@ AppendCost appendCost(const std::vector<QString>& blocks, int nLines)
 {
     CTavrinView view;
     view.setMaxLines(nLines);
-    showPane(view);
+    ShowPane(view);
     size_t nNext = 0;
     while (view.lineCount() < nLines)
         view.AppendText(blocks[nNext++ % blocks.size()]);
@@ -283,7 +207,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const Flood flood = runFlood();
-    const std::vector<QString> blocks = filteredBlocks();
+    const std::vector<QString> blocks = MudTextBlocks(kBlockCharacters);
     const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
     AppendCost costs[3];
     for (int n = 0; n < 3; ++n)

@@ -8,74 +8,33 @@
 //   peak_rss_MB   the peak resident memory afterwards.
 // Runs offscreen.
 
+#include "bench/common/MudCorpus.h"
+#include "bench/common/ProcessStats.h"
+#include "bench/common/ShowPane.h"
 #include "views/OutputTextView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr int BlockSize = 1024;
 
-// Room descriptions, chat and prompts: words of a few letters, lines of 0 to
-// 120 characters, now and then a tab or a blank line, CR LF breaks.
-QString mudText(int nCharacters)
-{
-    static const char* const words[] = {"the", "a", "dark", "corridor", "north", "south", "orc", "says",
-                                         "you", "see", "sword", "lies", "here", "gold", "coins", "of",
-                                         "Gandalf", "tells", "attacks", "misses", "hits", "HP:", "120/120"};
-    std::mt19937 random(42);
-    std::uniform_int_distribution<int> pickWord(0, int(std::size(words)) - 1);
-    std::uniform_int_distribution<int> lineLength(0, 120);
-    QString text;
-    text.reserve(nCharacters + 200);
-    while (text.size() < nCharacters) {
-        const int nLength = lineLength(random);
-        QString line;
-        if (nLength % 17 == 0)
-            line += u'\t';
-        while (line.size() < nLength)
-            line += QLatin1String(words[pickWord(random)]) + u' ';
-        text += line + QStringLiteral("\r\n");
-    }
-    text.truncate(nCharacters);
-    return text;
-}
-
-std::vector<QString> makeBlocks()
-{
-    const QString pool = mudText(1 << 20);
-    std::vector<QString> blocks;
-    for (qsizetype n = 0; n + BlockSize <= pool.size(); n += BlockSize)
-        blocks.push_back(pool.mid(n, BlockSize));
-    return blocks;
-}
-
-QFont paneFont()
+void showPane(OutputTextView& view, int nMaxLines)
 {
     QFont font(QStringLiteral("Courier"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPixelSize(10);
-    return font;
-}
-
-void showPane(OutputTextView& view, int nMaxLines)
-{
-    view.setFont(paneFont());
+    view.setFont(font);
     view.setMaxLines(nMaxLines);
-    view.resize(800, 600);
-    view.show();
-    QCoreApplication::processEvents();
+    ShowPane(view);
 }
 
 struct AppendCost {
@@ -132,16 +91,6 @@ Ingest ingest(const std::vector<QString>& blocks)
     return Ingest{double(Total) / 1e6 / (double(timer.nsecsElapsed()) / 1e9), double(nLongestTurn) / 1e6};
 }
 
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QString text = QString::fromLatin1(status.readAll());
-    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+)")).match(text);
-    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : -1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -149,7 +98,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const std::vector<QString> blocks = makeBlocks();
+    const std::vector<QString> blocks = MudTextBlocks(BlockSize);
 
     appendMicroseconds(blocks, 1000);  // warms the glyph caches
     const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
@@ -163,6 +112,6 @@ int main(int argc, char** argv)
     const Ingest flood = ingest(blocks);
     std::printf("view_ingest_MBps %.1f\n", flood.dMegabytesPerSecond);
     std::printf("ingest_max_gap_ms %.2f\n", flood.dLongestTurnMs);
-    std::printf("peak_rss_MB %.1f\n", peakResidentMegabytes());
+    std::printf("peak_rss_MB %.1f\n", PeakResidentMegabytes());
     return 0;
 }
