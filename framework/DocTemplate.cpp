@@ -121,12 +121,6 @@ DocFrame* DocTemplate::CreateNewFrame(Document* pDocument)
         pFrame->close();
     });
     connect(pDocument, &Document::titleChanged, pFrame, [this, pDocument] { UpdateFrameTitles(pDocument); });
-    connect(pFrame, &QObject::destroyed, this, [this, pDocument] {
-        QMetaObject::invokeMethod(this, [this, pDocument] {
-            if (m_documents.contains(pDocument))
-                UpdateFrameTitles(pDocument);
-        }, Qt::QueuedConnection);
-    });
     return pFrame;
 }
 

@@ -165,8 +165,11 @@ void Document::OnCloseDocument()
 
 bool Document::SaveModified()
 {
-    if (!IsModified())
-        return true;
+    return !IsModified() || AskToSave();
+}
+
+bool Document::AskToSave()
+{
     switch (TavrinMessageBox(IDP_ASK_TO_SAVE, Prompter::Buttons::YesNoCancel)) {
     case Prompter::Answer::Yes: return DoFileSave();
     case Prompter::Answer::No: return true;

@@ -65,6 +65,11 @@ public:
     // File > Close, Save and Save As.
     bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
 
+protected:
+    // "Do you want to save your changes?": Yes saves (false if that fails
+    // or is cancelled), No lets the document close, Cancel keeps it open.
+    bool AskToSave();
+
 signals:
     // The document is closing: its frames close now.
     void closing();

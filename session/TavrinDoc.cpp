@@ -181,13 +181,8 @@ void CTavrinDoc::OnCloseDocument()
 
 bool CTavrinDoc::SaveModified()
 {
-    if (!m_bChanged)
-        return true;
-    switch (TavrinMessageBox(IDP_ASK_TO_SAVE, Prompter::Buttons::YesNoCancel)) {
-    case Prompter::Answer::Yes: return DoFileSave();
-    case Prompter::Answer::No: return true;
-    default: return false;
-    }
+    // The definition's own flag decides, not the framework's.
+    return !m_bChanged || AskToSave();
 }
 
 void CTavrinDoc::DestroySocket()
