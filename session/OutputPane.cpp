@@ -1,3 +1,8 @@
 #include "session/OutputPane.h"
 
 OutputPane::~OutputPane() = default;
+
+void OutputPane::AppendStyledText(const QString& strText, const StyleRuns&)
+{
+    AppendText(strText);
+}

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The seven settings of a mud definition, as the user edits them.
+// The settings of a mud definition, as the user edits them.
 struct MudSettings
 {
     QString strName;
@@ -12,6 +12,9 @@ struct MudSettings
     QString strPassword;
     QString strConnectString;
     qint32 bAutoConnect = 0;
+    // The advanced settings.
+    bool bSecure = false;
+    QString strCharset; // empty: automatic
 };
 
 // Lets the user edit a definition's settings. The application shows the mud

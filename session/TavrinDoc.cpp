@@ -310,12 +310,35 @@ void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
         m_decoder.Flush(strText);
     if (strText.isEmpty())
         return;
+    ShowInPanes(strText, StyleRuns());
+}
+
+void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
+{
     // Panes may close while others are served; work on a copy.
     const QList<View*> views = GetViews();
     for (View* pView : views) {
-        if (auto* pPane = dynamic_cast<OutputPane*>(pView); pPane && GetViews().contains(pView))
-            pPane->AppendText(strText);
+        if (auto* pPane = dynamic_cast<OutputPane*>(pView); pPane && GetViews().contains(pView)) {
+            if (runs.isEmpty())
+                pPane->AppendText(strText);
+            else
+                pPane->AppendStyledText(strText, runs);
+        }
     }
+}
+
+void CTavrinDoc::SetInputMasked(bool bMasked)
+{
+    if (m_bInputMasked == bMasked)
+        return;
+    m_bInputMasked = bMasked;
+    emit InputMaskedChanged(bMasked);
+}
+
+void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
+{
+    m_nWindowColumns = qMax(1, nColumns);
+    m_nWindowRows = qMax(1, nRows);
 }
 
 void CTavrinDoc::SendLine(const QString& strLine)

@@ -3,8 +3,10 @@
 #include "framework/Document.h"
 #include "framework/TextDecoder.h"
 #include "session/InboundFilter.h"
+#include "session/TextStyle.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class CChatSocket;
@@ -30,6 +32,11 @@ public:
     bool m_bChanged = false;
     bool m_bConnected = false;
     qint32 m_bAutoConnect = 0;
+
+    // Advanced settings, kept after the seven fields only when not default.
+    bool m_bSecure = false;           // connect with TLS
+    QString m_strCharset;             // empty: automatic (UTF-8, else Windows-1252)
+    QList<QByteArray> m_listTrustedFingerprints; // SHA-256 of certificates the user trusted
 
     // The definition and its file.
     void Serialize(Archive& ar) override;
@@ -65,6 +72,18 @@ public:
     void SendLine(const QString& strLine);
     QString ExpandLine(QString strLine) const;
 
+    // While the host echoes for us (telnet ECHO), typed input is hidden and
+    // never kept, echoed or logged.
+    bool IsInputMasked() const { return m_bInputMasked; }
+    void SetInputMasked(bool bMasked);
+    // The active output pane's size in characters, for the host (NAWS).
+    void SetWindowSize(int nColumns, int nRows);
+    // Shows text with its style runs in every output pane of the session.
+    void ShowInPanes(const QString& strText, const StyleRuns& runs);
+
+signals:
+    void InputMaskedChanged(bool bMasked);
+
 private:
     void FetchPassword();
     void StorePassword();
@@ -78,4 +97,7 @@ private:
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
     bool m_bPasswordUnknown = false;
+    bool m_bInputMasked = false;
+    int m_nWindowColumns = 80;
+    int m_nWindowRows = 24;
 };
