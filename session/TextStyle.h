@@ -8,11 +8,14 @@
 // attributes; the text itself never holds any of it.
 struct TextStyle
 {
-    // A colour is 0 (the pane's default), kPalette | index (the 256-colour
-    // xterm palette, 0-15 being the 16 ANSI colours) or kRgb | 0xRRGGBB.
+    // A colour is 0 (the pane's default), kAnsi | index (0-15, set by SGR
+    // 30-37, 90-97, 40-47 or 100-107; 0-7 show bright with Bold), kPalette |
+    // index (SGR 38;5;n / 48;5;n, the 256-colour xterm palette) or
+    // kRgb | 0xRRGGBB.
     static constexpr quint32 kDefault = 0;
     static constexpr quint32 kPalette = 0x01000000u;
     static constexpr quint32 kRgb = 0x02000000u;
+    static constexpr quint32 kAnsi = 0x03000000u;
     static constexpr quint32 kKindMask = 0xFF000000u;
 
     enum Flag : quint16 {
