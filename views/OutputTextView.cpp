@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -171,7 +172,10 @@ void OutputTextView::scrollEndIntoViewHorizontally()
         return;
     QScrollBar* pHorizontal = horizontalScrollBar();
     const int nCharWidth = m_layouts.averageCharWidth();
-    const int nEnd = m_store.lastLineColumns() * nCharWidth;
+    // The open line's laid-out width: an estimate from its columns drifts
+    // on a long line.
+    const int nEnd = int(std::ceil(lineWidth(lineCount() - 1)));
+    pHorizontal->setMaximum(std::max(pHorizontal->maximum(), contentWidth() - viewport()->width()));
     const int nVisible = viewport()->width() - 2 * TextMargin - nCharWidth;
     if (nEnd < pHorizontal->value())
         pHorizontal->setValue(nEnd);
@@ -237,18 +241,26 @@ void OutputTextView::layOutVisible()
     }
 }
 
+// Pieces of lines from the last one up, until the pane is full.
 void OutputTextView::layOutFromBottom()
 {
     const int nLineHeight = m_layouts.lineHeight();
     int nTop = viewport()->height();
-    for (int n = lineCount() - 1; n >= 0; --n) {
-        QTextLayout& layout = layoutOf(n);
-        nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
-        m_visible.push_back(VisibleLine{n, nTop, &layout});
-        if (nTop <= 0)
-            break;
+    for (int n = lineCount() - 1; n >= 0 && nTop > 0; --n) {
+        if (!m_bWordWrap) {
+            nTop -= nLineHeight;
+            layOutRow(n, nTop);
+            continue;
+        }
+        for (int k = LineLayoutCache::segmentCount(m_store.line(n).size()) - 1; k >= 0 && nTop > 0; --k) {
+            QTextLayout& layout = layoutOf(n, k);
+            nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
+            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
+        }
     }
-    std::reverse(m_visible.begin(), m_visible.end());
+    std::sort(m_visible.begin(), m_visible.end(), [](const VisibleLine& a, const VisibleLine& b) {
+        return std::pair(a.nLine, a.nSegment) < std::pair(b.nLine, b.nSegment);
+    });
     // Text shorter than the pane starts at the top, as after a Clear.
     if (nTop > 0) {
         for (VisibleLine& line : m_visible)
@@ -269,20 +281,46 @@ void OutputTextView::layOutFrom(int nFirstLine)
     int nTop = 0;
     // At least one line, so that hit-testing has a line even in a pane of no height.
     for (int n = nFirstLine; n < lineCount() && (m_visible.empty() || nTop < nHeight); ++n) {
-        QTextLayout& layout = layoutOf(n);
-        m_visible.push_back(VisibleLine{n, nTop, &layout});
-        nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
+        if (!m_bWordWrap) {
+            layOutRow(n, nTop);
+            nTop += nLineHeight;
+            continue;
+        }
+        const int nPieces = LineLayoutCache::segmentCount(m_store.line(n).size());
+        for (int k = 0; k < nPieces && (m_visible.empty() || nTop < nHeight); ++k) {
+            QTextLayout& layout = layoutOf(n, k);
+            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
+            nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
+        }
     }
 }
 
-QTextLayout& OutputTextView::layoutOf(int nLine)
+// Without wrapping, the pieces of a line side by side on one row.
+void OutputTextView::layOutRow(int nLine, int nTop)
 {
-    QTextLayout& layout = m_layouts.layout(m_store.firstLineNumber() + nLine, m_store.line(nLine));
-    if (!m_bWordWrap && layout.lineCount() > 0) {
-        const int nWidth = int(std::ceil(layout.lineAt(0).naturalTextWidth()));
-        m_nWidestLaidOut = std::max(m_nWidestLaidOut, nWidth);
+    qreal dX = 0;
+    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
+        QTextLayout& layout = layoutOf(nLine, k);
+        m_visible.push_back(VisibleLine{nLine, k, nTop, dX, &layout});
+        dX += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
-    return layout;
+    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dX)));
+}
+
+QTextLayout& OutputTextView::layoutOf(int nLine, int nSegment)
+{
+    return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine));
+}
+
+qreal OutputTextView::lineWidth(int nLine)
+{
+    qreal dWidth = 0;
+    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
+        const QTextLayout& layout = layoutOf(nLine, k);
+        dWidth += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+    }
+    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dWidth)));
+    return dWidth;
 }
 
 void OutputTextView::paintEvent(QPaintEvent* pEvent)
@@ -300,7 +338,7 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
-        line.pLayout->draw(&painter, QPointF(x, line.nTop), selectionFormats(line.nLine, format), clip);
+        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), selectionFormats(line, format), clip);
     }
 }
 
@@ -318,15 +356,18 @@ QTextCharFormat OutputTextView::selectionFormat() const
     return format;
 }
 
-QList<QTextLayout::FormatRange> OutputTextView::selectionFormats(int nLine, const QTextCharFormat& format) const
+QList<QTextLayout::FormatRange> OutputTextView::selectionFormats(const VisibleLine& piece,
+                                                                 const QTextCharFormat& format) const
 {
     if (!hasSelection())
         return {};
     const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
+    const int nLine = piece.nLine;
     if (nLine < from.line || nLine > to.line)
         return {};
-    const int nStart = nLine == from.line ? from.column : 0;
-    const int nEnd = nLine == to.line ? to.column : int(m_store.line(nLine).size());
+    const int nOffset = piece.nSegment * LineLayoutCache::SegmentLength;
+    const int nStart = std::max(nLine == from.line ? from.column - nOffset : 0, 0);
+    const int nEnd = std::min(nLine == to.line ? to.column - nOffset : INT_MAX, int(piece.pLayout->text().size()));
     if (nEnd <= nStart)
         return {};
     return {QTextLayout::FormatRange{nStart, nEnd - nStart, format}};
@@ -423,6 +464,7 @@ OutputTextView::Position OutputTextView::positionAt(QPoint point)
     const int nLastRows = LineLayoutCache::rowCount(*last.pLayout);
     if (point.y() >= last.nTop + nLastRows * nLineHeight)
         return Position{last.nLine, int(m_store.line(last.nLine).size())};
+    const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     const VisibleLine* pHit = &last;
     for (const VisibleLine& line : m_visible) {
         if (point.y() < line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight) {
@@ -430,11 +472,14 @@ OutputTextView::Position OutputTextView::positionAt(QPoint point)
             break;
         }
     }
+    // Without wrapping, the pieces of the line share its row: the one under x.
+    for (const VisibleLine* p = pHit + 1; !m_bWordWrap && p <= &last && p->nLine == pHit->nLine && p->dX <= x; ++p)
+        pHit = p;
     const int nRows = LineLayoutCache::rowCount(*pHit->pLayout);
     const int nRow = std::clamp((point.y() - pHit->nTop) / nLineHeight, 0, nRows - 1);
     const QTextLine row = pHit->pLayout->lineAt(nRow);
-    const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
-    return Position{pHit->nLine, row.isValid() ? row.xToCursor(x) : 0};
+    const int nColumn = row.isValid() ? row.xToCursor(x - pHit->dX) : 0;
+    return Position{pHit->nLine, pHit->nSegment * LineLayoutCache::SegmentLength + nColumn};
 }
 
 void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
@@ -556,17 +601,21 @@ QRect OutputTextView::characterRect(qint64 nOffset)
 {
     const Position pos = m_store.positionAt(nOffset);
     layOutVisible();
-    const auto it = std::find_if(m_visible.begin(), m_visible.end(),
-                                 [&](const VisibleLine& line) { return line.nLine == pos.line; });
+    const int nSegment = std::min(pos.column / LineLayoutCache::SegmentLength,
+                                  LineLayoutCache::segmentCount(m_store.line(pos.line).size()) - 1);
+    const auto it = std::find_if(m_visible.begin(), m_visible.end(), [&](const VisibleLine& line) {
+        return line.nLine == pos.line && line.nSegment == nSegment;
+    });
     if (it == m_visible.end())
         return QRect();
-    const QTextLine row = it->pLayout->lineForTextPosition(pos.column);
+    const int nColumn = pos.column - nSegment * LineLayoutCache::SegmentLength;
+    const QTextLine row = it->pLayout->lineForTextPosition(nColumn);
     if (!row.isValid())
         return QRect();
-    const bool bLast = pos.column >= int(m_store.line(pos.line).size());
-    const qreal x0 = row.cursorToX(pos.column);
-    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(pos.column + 1);
-    const int nLeft = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    const bool bLast = nColumn >= int(it->pLayout->text().size());
+    const qreal x0 = row.cursorToX(nColumn);
+    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(nColumn + 1);
+    const int nLeft = TextMargin + int(it->dX) - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     return QRect(nLeft + int(std::floor(x0)), it->nTop + row.lineNumber() * m_layouts.lineHeight(),
                  std::max(1, int(std::ceil(x1 - x0))), m_layouts.lineHeight());
 }

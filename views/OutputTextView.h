@@ -39,6 +39,7 @@ public:
     QString text() const { return m_store.text(); }
     int lineCount() const { return m_store.lineCount(); }
     const TextLineStore& lineStore() const { return m_store; }
+    const LineLayoutCache& layoutCache() const { return m_layouts; }
 
     bool hasSelection() const { return m_selAnchor != m_selCursor; }
     QString selectedText() const;
@@ -80,9 +81,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A piece of a line in view (see LineLayoutCache).
     struct VisibleLine {
         int nLine;
+        int nSegment;
         int nTop;
+        qreal dX;  // left edge of the piece on its row, without wrapping
         QTextLayout* pLayout;
     };
 
@@ -98,12 +102,14 @@ private:
     void layOutVisible();
     void layOutFromBottom();
     void layOutFrom(int nFirstLine);
-    QTextLayout& layoutOf(int nLine);
+    void layOutRow(int nLine, int nTop);
+    QTextLayout& layoutOf(int nLine, int nSegment);
+    qreal lineWidth(int nLine);
     Position positionAt(QPoint point);
     void setSelection(Position anchor, Position cursor);
     void publishSelection();
     void offerSelectionToSystem() const;
-    QList<QTextLayout::FormatRange> selectionFormats(int nLine, const QTextCharFormat& format) const;
+    QList<QTextLayout::FormatRange> selectionFormats(const VisibleLine& piece, const QTextCharFormat& format) const;
     QTextCharFormat selectionFormat() const;
 
     TextLineStore m_store;

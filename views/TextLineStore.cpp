@@ -27,7 +27,7 @@ void TextLineStore::append(QStringView text)
             appendToOpenLine(text.sliced(i, j - i));
         if (j == n)
             break;
-        breakLine();
+        closeLine(true);
         if (text[j] == u'\r') {
             if (j + 1 == n)
                 m_bAfterCr = true;
@@ -40,6 +40,19 @@ void TextLineStore::append(QStringView text)
 
 void TextLineStore::appendToOpenLine(QStringView part)
 {
+    while (!part.isEmpty()) {
+        const qsizetype nRoom = MaxLineLength - m_lines.back().text.size();
+        if (nRoom == 0) {
+            closeLine(false);
+            continue;
+        }
+        extendOpenLine(part.first(std::min(nRoom, part.size())));
+        part = part.sliced(std::min(nRoom, part.size()));
+    }
+}
+
+void TextLineStore::extendOpenLine(QStringView part)
+{
     QString& open = m_lines.back().text;
     if (open.isEmpty())
         open = part.toString();
@@ -51,7 +64,8 @@ void TextLineStore::appendToOpenLine(QStringView part)
     m_nOpenColumns = nColumns;
 }
 
-void TextLineStore::breakLine()
+// Closes the open line; without a break, the next line continues it.
+void TextLineStore::closeLine(bool bBreak)
 {
     Line& closed = m_lines.back();
     // A line continued across blocks grew by appending; give back the slack
@@ -62,8 +76,10 @@ void TextLineStore::breakLine()
     while (!m_widest.empty() && m_widest.back().columns <= m_nOpenColumns)
         m_widest.pop_back();
     m_widest.push_back(Width{nNumber, m_nOpenColumns});
-    const qint64 nNextStart = closed.start + closed.text.size() + 1;
+    const qint64 nNextStart = closed.start + closed.text.size() + (bBreak ? 1 : 0);
     m_lines.push_back(Line{QString(), nNextStart});
+    if (!bBreak)
+        m_continued.push_back(nNumber + 1);
     m_nOpenColumns = 0;
 }
 
@@ -74,6 +90,7 @@ void TextLineStore::clear()
     m_lines.clear();
     m_lines.push_back(Line{QString(), 0});
     m_widest.clear();
+    m_continued.clear();
     m_nBase = 0;
     m_nOpenColumns = 0;
 }
@@ -84,7 +101,23 @@ int TextLineStore::excessLines() const
         return 0;
     // Trimming in batches keeps the cost of each drop off the per-block path.
     const int nMargin = std::max(1, m_nMaxLines / 64);
-    return lineCount() > m_nMaxLines + nMargin ? lineCount() - m_nMaxLines : 0;
+    const int nLines = lineCount() - int(m_continued.size());
+    if (nLines <= m_nMaxLines + nMargin)
+        return 0;
+    // Past the first lines to drop, and past every stored line that
+    // continues one of them.
+    qint64 nDrop = nLines - m_nMaxLines;
+    for (const qint64 nNumber : m_continued) {
+        if (nNumber - m_nDropped > nDrop)
+            break;
+        ++nDrop;
+    }
+    return int(nDrop);
+}
+
+bool TextLineStore::continuesPrevious(int nLine) const
+{
+    return nLine > 0 && m_lines[size_t(nLine)].start == m_lines[size_t(nLine) - 1].start + line(nLine - 1).size();
 }
 
 void TextLineStore::dropFront(int nLines)
@@ -97,6 +130,8 @@ void TextLineStore::dropFront(int nLines)
     m_nDropped += nLines;
     while (!m_widest.empty() && m_widest.front().number < m_nDropped)
         m_widest.pop_front();
+    while (!m_continued.empty() && m_continued.front() < m_nDropped)
+        m_continued.pop_front();
 }
 
 qint64 TextLineStore::characterCount() const
@@ -167,10 +202,12 @@ QString TextLineStore::text(Position from, Position to) const
     result.reserve(qsizetype(offsetOf(to) - offsetOf(from)));
     result += QStringView(first).sliced(std::min<qsizetype>(from.column, first.size()));
     for (int n = from.line + 1; n < to.line; ++n) {
-        result += u'\n';
+        if (!continuesPrevious(n))
+            result += u'\n';
         result += line(n);
     }
-    result += u'\n';
+    if (!continuesPrevious(to.line))
+        result += u'\n';
     result += QStringView(line(to.line)).left(to.column);
     return result;
 }

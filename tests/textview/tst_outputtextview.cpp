@@ -108,6 +108,8 @@ private slots:
     void typedTextGoesToHook();
     void accessibleText();
     void printsToPdf();
+    void longLineCostsItsNewestPiece_data();
+    void longLineCostsItsNewestPiece();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -378,6 +380,37 @@ void TestOutputTextView::printsToPdf()
     // 400 lines of 10 pixels take more than one page.
     const qsizetype nPages = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+}
+
+void TestOutputTextView::longLineCostsItsNewestPiece_data()
+{
+    wordWrap_data();
+}
+
+// A host that never sends a line break: each repaint lays out about one piece
+// of the growing line, not the line, and the line still reads as one.
+void TestOutputTextView::longLineCostsItsNewestPiece()
+{
+    QFETCH(bool, wrap);
+    auto pView = makeView(wrap);
+    QString block;
+    for (int n = 0; n < 1024; ++n)
+        block += QChar(u'a' + n % 26);
+    qint64 nMostPerPaint = 0;
+    for (int n = 0; n < 1024; ++n) {
+        pView->appendText(block);
+        if (n % 16 == 15) {
+            const qint64 nBefore = pView->layoutCache().laidOutCharacters();
+            pView->viewport()->repaint();
+            nMostPerPaint = std::max(nMostPerPaint, pView->layoutCache().laidOutCharacters() - nBefore);
+        }
+    }
+    QVERIFY2(nMostPerPaint <= 3 * LineLayoutCache::SegmentLength, qPrintable(QString::number(nMostPerPaint)));
+    QCOMPARE(pView->lineStore().characterCount(), 1024 * 1024);
+    QCOMPARE(pView->lineCount(), 1024 * 1024 / TextLineStore::MaxLineLength);
+    QVERIFY(isInView(*pView, pView->lineStore().characterCount() - 1));
+    pView->setSelectionRange(TextLineStore::MaxLineLength - 3, TextLineStore::MaxLineLength + 3);
+    QCOMPARE(pView->selectedText(), block.repeated(2).mid(1024 - 3, 6));
 }
 
 QTEST_MAIN(TestOutputTextView)

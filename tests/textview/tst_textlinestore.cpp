@@ -16,6 +16,7 @@ private slots:
     void wordBounds_data();
     void wordBounds();
     void textAcrossLines();
+    void longLineIsStoredInPieces();
 };
 
 void TestTextLineStore::lineBreaks_data()
@@ -133,6 +134,39 @@ void TestTextLineStore::textAcrossLines()
     QCOMPARE(store.positionAt(5), (Position{0, 5}));
     QCOMPARE(store.positionAt(6), (Position{1, 0}));
     QCOMPARE(store.positionAt(1000), store.endPosition());
+}
+
+// A line without a break is kept in pieces of at most MaxLineLength that read
+// as one line and count as one for the limit.
+void TestTextLineStore::longLineIsStoredInPieces()
+{
+    constexpr int Max = TextLineStore::MaxLineLength;
+    QString longLine;
+    for (int n = 0; n < 2 * Max + 1000; ++n)
+        longLine += QChar(u'a' + n % 26);
+    TextLineStore store;
+    store.setMaxLines(2);
+    store.append(u"first\r\n");
+    for (qsizetype nAt = 0; nAt < longLine.size(); nAt += 1000)
+        store.append(QStringView(longLine).sliced(nAt, std::min<qsizetype>(1000, longLine.size() - nAt)));
+    QCOMPARE(store.lineCount(), 4);
+    QCOMPARE(store.line(1).size(), Max);
+    QCOMPARE(store.line(3).size(), 1000);
+    QVERIFY(store.continuesPrevious(2) && store.continuesPrevious(3) && !store.continuesPrevious(1));
+    QCOMPARE(store.text(), QStringLiteral("first\n") + longLine);
+    QCOMPARE(store.positionAt(6 + Max + 5), (Position{2, 5}));
+    QCOMPARE(store.text(Position{1, Max - 2}, Position{2, 2}), longLine.mid(Max - 2, 4));
+    QCOMPARE(store.excessLines(), 0);
+
+    // Three lines, the long one among them, over a limit of two: the first
+    // goes, and then the long one, whole.
+    store.append(u"\r\nlast");
+    QCOMPARE(store.excessLines(), 0);
+    store.append(u"\r\nopen");
+    QCOMPARE(store.excessLines(), 4);
+    store.dropFront(store.excessLines());
+    QCOMPARE(store.text(), QStringLiteral("last\nopen"));
+    QCOMPARE(store.characterCount(), 9);
 }
 
 QTEST_APPLESS_MAIN(TestTextLineStore)
