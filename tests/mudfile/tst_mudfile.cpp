@@ -11,8 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -333,20 +337,31 @@ private slots:
         QVERIFY(doc.m_bChanged);
     }
 
+    void failedSaveLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<int>("nConnectLength");
+        QTest::addColumn<int>("nLimit");
+        // A definition smaller than a write buffer fails only when the buffer
+        // is flushed; one larger fails in the write itself.
+        QTest::newRow("small") << 30 << 16;
+        QTest::newRow("large") << 64 * 1024 << 4096;
+    }
     void failedSaveLeavesTheOldFileWhole()
     {
+        QFETCH(int, nConnectLength);
+        QFETCH(int, nLimit);
         // A file-size limit makes the write fail the way a full disk would,
         // and works for root too.
         const QString strPath = WriteFile("keep.mud", kDefault);
         ScriptedPrompter prompter;
         MemoryCredentialStore store;
         CTavrinDoc doc;
-        doc.m_strConnectString = QString(64 * 1024, QLatin1Char('x'));
+        doc.m_strConnectString = QString(nConnectLength, QLatin1Char('x'));
         doc.m_bChanged = true;
         rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit small = old;
-        small.rlim_cur = 4096;
+        small.rlim_cur = rlim_t(nLimit);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &small);
         const bool bSaved = doc.OnSaveDocument(strPath);
@@ -357,6 +372,79 @@ private slots:
         QCOMPARE(ReadFile(strPath), kDefault);
         QCOMPARE(prompter.m_asked, QStringList{QStringLiteral("An unexpected error occurred while writing keep.mud.")});
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep"), QStringList{"keep.mud"});
+    }
+
+    // The causes a failed write or read reports, by the system's error number
+    // (root passes every permission check, so these are met through the mapping).
+    void systemErrorMessages_data()
+    {
+        QTest::addColumn<int>("nErrno");
+        QTest::addColumn<bool>("bWrite");
+        QTest::addColumn<QString>("message");
+        const QString strAccessWrite = "Unable to write to a.mud, it is read-only or opened by someone else.";
+        QTest::newRow("permission, writing") << EACCES << true << strAccessWrite;
+        QTest::newRow("not permitted, writing") << EPERM << true << strAccessWrite;
+        QTest::newRow("read-only file system") << EROFS << true << strAccessWrite;
+        QTest::newRow("permission, reading") << EACCES << false
+                                             << "Unable to read from a.mud, it is opened by someone else.";
+        QTest::newRow("disk full") << ENOSPC << true << "Destination disk drive is full.";
+        QTest::newRow("quota") << EDQUOT << true << "Destination disk drive is full.";
+        QTest::newRow("too large") << EFBIG << true << "An unexpected error occurred while writing a.mud.";
+        QTest::newRow("device") << EIO << false << "An unexpected error occurred while reading a.mud.";
+        QTest::newRow("no folder") << ENOENT << true
+                                   << "a.mud\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+    }
+    void systemErrorMessages()
+    {
+        QFETCH(int, nErrno);
+        QFETCH(bool, bWrite);
+        QFETCH(QString, message);
+        const FileOperation op = bWrite ? FileOperation::Write : FileOperation::Read;
+        const std::optional<FileFailure> failure = ClassifyErrno(nErrno, op);
+        QVERIFY(failure);
+        QCOMPARE(FileFailureMessage(*failure, op, QStringLiteral("/some/folder/a.mud")), message);
+    }
+
+    void onlyASmallRegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder") << QString();
+        QTest::newRow("device") << QStringLiteral("/dev/null");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("over 1 MiB") << QStringLiteral("huge.mud");
+    }
+    void onlyASmallRegularFileIsRead()
+    {
+        QFETCH(QString, path);
+        QString strPath = path.startsWith(QLatin1Char('/')) ? path : m_dir.filePath(path);
+        if (path == QLatin1String("fifo")) {
+            QFile::remove(strPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+        } else if (path == QLatin1String("huge.mud")) {
+            // Sparse, and a definition in its first bytes: only its size is wrong.
+            WriteFile(path, kDefault);
+            QVERIFY(QFile::resize(strPath, 1024 * 1024 + 1));
+        } else if (path.isEmpty()) {
+            strPath = m_dir.path();
+        }
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        CTavrinDoc doc;
+        // A FIFO with no writer would hold an ordinary open for good.
+        QVERIFY(!doc.OnOpenDocument(strPath));
+        QCOMPARE(prompter.m_asked, QStringList{QStringLiteral("Failed to open document.")});
+        QCOMPARE(store.m_nReads, 0);
+    }
+
+    void aMebibyteFileOpens()
+    {
+        const QString strPath = WriteFile("big.mud", kDefault);
+        QVERIFY(QFile::resize(strPath, 1024 * 1024));
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        CTavrinDoc doc;
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QVERIFY(prompter.m_asked.isEmpty());
     }
 
     void fileErrorMessages_data()
