@@ -1,6 +1,7 @@
 #include "session/TavrinDoc.h"
 
 #include "framework/Archive.h"
+#include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CredentialStore.h"
 #include "framework/Prompter.h"
@@ -282,6 +283,9 @@ void CTavrinDoc::DestroySocket()
 
 bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
 {
+    // The retry prompt belongs to the connect: nothing handed over meanwhile
+    // runs inside it.
+    const BlockingWait blocking;
     DestroySocket();
     m_pSocket = new CChatSocket(this);
     if (!m_pSocket->Create()) {
@@ -432,6 +436,7 @@ void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
 
 void CTavrinDoc::SendLine(const QString& strLine)
 {
+    const BlockingWait blocking;
     if (!IsConnected()) {
         if (TavrinMessageBox(IDS_ASK_TO_CONNECT, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
             return;
