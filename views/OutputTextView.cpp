@@ -13,7 +13,6 @@
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -331,46 +330,17 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const QRectF clip = pEvent->rect();
-    const QTextCharFormat format = selectionFormat();
+    const QTextCharFormat format = OutputSelection::highlight(this);
     const int nLineHeight = m_layouts.lineHeight();
     const qreal x = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     for (const VisibleLine& line : m_visible) {
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
-        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), selectionFormats(line, format), clip);
+        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), m_selection.formats(line.nLine, line.nSegment * LineLayoutCache::SegmentLength,
+                                                   int(line.pLayout->text().size()), format),
+                           clip);
     }
-}
-
-// The selection stays visible while the input pane has the focus; where a
-// style draws the inactive highlight like the background, the active one is used.
-QTextCharFormat OutputTextView::selectionFormat() const
-{
-    const QPalette& pal = palette();
-    QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    if (pal.color(group, QPalette::Highlight) == pal.color(group, QPalette::Base))
-        group = QPalette::Active;
-    QTextCharFormat format;
-    format.setBackground(pal.brush(group, QPalette::Highlight));
-    format.setForeground(pal.brush(group, QPalette::HighlightedText));
-    return format;
-}
-
-QList<QTextLayout::FormatRange> OutputTextView::selectionFormats(const VisibleLine& piece,
-                                                                 const QTextCharFormat& format) const
-{
-    if (!hasSelection())
-        return {};
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    const int nLine = piece.nLine;
-    if (nLine < from.line || nLine > to.line)
-        return {};
-    const int nOffset = piece.nSegment * LineLayoutCache::SegmentLength;
-    const int nStart = std::max(nLine == from.line ? from.column - nOffset : 0, 0);
-    const int nEnd = std::min(nLine == to.line ? to.column - nOffset : INT_MAX, int(piece.pLayout->text().size()));
-    if (nEnd <= nStart)
-        return {};
-    return {QTextLayout::FormatRange{nStart, nEnd - nStart, format}};
 }
 
 void OutputTextView::resizeEvent(QResizeEvent* pEvent)
@@ -488,7 +458,7 @@ void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
         return QAbstractScrollArea::mousePressEvent(pEvent);
     const Position pos = positionAt(pEvent->position().toPoint());
     if (pEvent->modifiers() & Qt::ShiftModifier)
-        setSelection(m_selAnchor, pos);
+        setSelection(m_selection.anchor(), pos);
     else
         setSelection(pos, pos);
     m_bDragging = true;
@@ -509,7 +479,7 @@ void OutputTextView::mouseMoveEvent(QMouseEvent* pEvent)
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (point.x() >= viewport()->width())
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    setSelection(m_selAnchor, positionAt(point));
+    setSelection(m_selection.anchor(), positionAt(point));
 }
 
 void OutputTextView::mouseReleaseEvent(QMouseEvent* pEvent)
@@ -517,7 +487,7 @@ void OutputTextView::mouseReleaseEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::LeftButton || !m_bDragging)
         return QAbstractScrollArea::mouseReleaseEvent(pEvent);
     m_bDragging = false;
-    setSelection(m_selAnchor, positionAt(pEvent->position().toPoint()));
+    setSelection(m_selection.anchor(), positionAt(pEvent->position().toPoint()));
     offerSelectionToSystem();
 }
 
@@ -544,8 +514,7 @@ void OutputTextView::offerSelectionToSystem() const
 void OutputTextView::setSelection(Position anchor, Position cursor)
 {
     const bool bHadSelection = hasSelection();
-    m_selAnchor = anchor;
-    m_selCursor = cursor;
+    m_selection.set(anchor, cursor);
     if (bHadSelection || hasSelection()) {
         viewport()->update();
         publishSelection();
@@ -565,15 +534,13 @@ void OutputTextView::publishSelection()
 
 QString OutputTextView::selectedText() const
 {
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    return m_store.text(from, to);
+    return m_store.text(m_selection.start(), m_selection.end());
 }
 
 void OutputTextView::selectionRange(qint64* pStart, qint64* pEnd) const
 {
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    *pStart = m_store.offsetOf(from);
-    *pEnd = m_store.offsetOf(to);
+    *pStart = m_store.offsetOf(m_selection.start());
+    *pEnd = m_store.offsetOf(m_selection.end());
 }
 
 void OutputTextView::setSelectionRange(qint64 nStart, qint64 nEnd)
@@ -594,7 +561,7 @@ void OutputTextView::selectAll()
 
 void OutputTextView::clearSelection()
 {
-    setSelection(m_selCursor, m_selCursor);
+    setSelection(m_selection.cursor(), m_selection.cursor());
 }
 
 QRect OutputTextView::characterRect(qint64 nOffset)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/LineLayoutCache.h"
+#include "views/OutputSelection.h"
 #include "views/TextLineStore.h"
 
 #include <QAbstractScrollArea>
@@ -41,7 +42,7 @@ public:
     const TextLineStore& lineStore() const { return m_store; }
     const LineLayoutCache& layoutCache() const { return m_layouts; }
 
-    bool hasSelection() const { return m_selAnchor != m_selCursor; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
     // Offsets into text(), start <= end.
     void selectionRange(qint64* pStart, qint64* pEnd) const;
@@ -109,16 +110,13 @@ private:
     void setSelection(Position anchor, Position cursor);
     void publishSelection();
     void offerSelectionToSystem() const;
-    QList<QTextLayout::FormatRange> selectionFormats(const VisibleLine& piece, const QTextCharFormat& format) const;
-    QTextCharFormat selectionFormat() const;
 
     TextLineStore m_store;
     LineLayoutCache m_layouts;
     std::vector<VisibleLine> m_visible;
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
-    Position m_selAnchor;
-    Position m_selCursor;
+    OutputSelection m_selection;
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.
     int m_nWrappedLastTop = 0;
