@@ -30,11 +30,14 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -294,6 +297,38 @@ private slots:
         QVERIFY(Start(strPath.split(QLatin1Char(' '))));
         QVERIFY(Frame()->GetActiveDocument());
         QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    // The program holds passwords in memory: it must never leave a core dump.
+    void programTurnsCoreDumpsOff()
+    {
+        rlimit limit {};
+        getrlimit(RLIMIT_CORE, &limit);
+        if (limit.rlim_max == 0)
+            QSKIP("core dumps are off for this test already");
+        // The program starts with core dumps allowed, as a user's shell may.
+        const rlimit old = limit;
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        QProcess program;
+        program.start(qEnvironmentVariable("TAVRIN_BINARY"), QStringList());
+        setrlimit(RLIMIT_CORE, &old);
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const QString strLimits = QStringLiteral("/proc/%1/limits").arg(program.processId());
+        const auto coreLimit = [&strLimits] {
+            QFile file(strLimits);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("Max core file size"))
+                    return line.simplified();
+            return QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(coreLimit(), QByteArray("Max core file size 0 0 bytes"), 10000);
     }
 
     void secondStartHandsTheFileOver()
