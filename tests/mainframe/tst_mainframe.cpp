@@ -282,13 +282,21 @@ private slots:
         QTest::newRow("only the last folder fits") << "/home/player/adventures/dark-keep.mud" << "/home/.../dark-keep.mud";
         QTest::newRow("long name stays whole") << "/home/p/a-very-long-name-for-a-mud-file.mud"
                                                << "a-very-long-name-for-a-mud-file.mud";
+        // Outside characters may neither open a shortcut column, break the
+        // line nor reverse what follows; the cut counts the escapes.
+        QTest::newRow("tab") << "/a/x\tCtrl+Q.mud" << "/a/x\\tCtrl+Q.mud";
+        QTest::newRow("line break") << "/a/x\n[P].mud" << "/a/x\\n[P].mud";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"/a/x\u202Edum.exe")
+                                                << "/a/x\\u202Edum.exe";
+        QTest::newRow("escapes make it long") << "/home/games/dark/\x1b\x1b\x1b.mud"
+                                              << "/home/.../\\x1B\\x1B\\x1B.mud";
     }
     void displayNames()
     {
         QFETCH(QString, path);
         QFETCH(QString, shown);
         QCOMPARE(RecentFileList::DisplayName(path), shown);
-        QVERIFY(shown.size() <= 30 || shown == QFileInfo(path).fileName());
+        QVERIFY(shown.size() <= 30 || !shown.contains(QLatin1Char('/')));
     }
 
     void commandLineWithSpacesIsOneName()
