@@ -70,6 +70,9 @@ public:
     void ReadAllFromHost();
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
+    // A command the user typed: sent as a line, then, unless the input is
+    // masked, shown in the session's panes as typed when bEcho.
+    void SendCommand(const QString& strLine, bool bEcho);
     QString ExpandLine(QString strLine) const;
 
     // While the host echoes for us (telnet ECHO), typed input is hidden and
