@@ -288,6 +288,51 @@ private slots:
         QCOMPARE(Frame(pDoc, 0)->GetOutputView()->text(), QStringLiteral("> north\n"));
         QCOMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("> north\n"));
     }
+
+    void scrollKeysReachTheOutputPane_data()
+    {
+        QTest::addColumn<bool>("bMasked");
+        QTest::addRow("plain") << false;
+        QTest::addRow("masked") << true;
+    }
+    void scrollKeysReachTheOutputPane()
+    {
+        QFETCH(bool, bMasked);
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        QByteArray lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        m_pHost->send(lines);
+        QScrollBar* pBar = pFrame->GetOutputView()->verticalScrollBar();
+        QTRY_VERIFY(pBar->maximum() > 100);
+        QTRY_COMPARE(pBar->value(), pBar->maximum());
+        pDoc->SetInputMasked(bMasked);
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        QWidget* pInput = QApplication::focusWidget();
+        QTest::keyClicks(pInput, QStringLiteral("ab"));
+
+        QTest::keyClick(pInput, Qt::Key_PageUp);
+        const int nPage = pBar->maximum() - pBar->value();
+        QVERIFY(nPage > 0);
+        QTest::keyClick(pInput, Qt::Key_PageUp);
+        QCOMPARE(pBar->value(), pBar->maximum() - 2 * nPage);
+        QTest::keyClick(pInput, Qt::Key_PageDown);
+        QCOMPARE(pBar->value(), pBar->maximum() - nPage);
+        QTest::keyClick(pInput, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(pBar->value(), 0);
+        QTest::keyClick(pInput, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pBar->value(), pBar->maximum());
+
+        // The input pane keeps its text, its caret and the focus.
+        QCOMPARE(QApplication::focusWidget(), pInput);
+        if (bMasked) {
+            QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QStringLiteral("ab"));
+        } else {
+            QCOMPARE(pFrame->GetSendView()->toPlainText(), QStringLiteral("ab"));
+            QCOMPARE(pFrame->GetSendView()->textCursor().position(), 2);
+        }
+    }
 };
 
 QTEST_MAIN(TestInputPane)
