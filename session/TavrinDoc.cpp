@@ -503,6 +503,24 @@ void CTavrinDoc::SendLine(const QString& strLine)
     m_pSocket->Send(line);
 }
 
+void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
+{
+    const bool bMasked = IsInputMasked();
+    SendLine(strLine);
+    // Still not connected: the user declined, or the connect failed; nothing went out.
+    if (bMasked || !IsConnected())
+        return;
+    if (bEcho) {
+        // What was typed, codes unexpanded, as a line of its own style.
+        TextStyle echo;
+        echo.nFlags = TextStyle::Echo;
+        StyleRuns runs;
+        if (!strLine.isEmpty())
+            runs.append(StyleRun{0, strLine.size(), echo});
+        ShowInPanes(strLine + QLatin1String("\r\n"), runs);
+    }
+}
+
 QString CTavrinDoc::ExpandLine(QString strLine) const
 {
     static const QString strPersona = QStringLiteral("persona");

@@ -71,6 +71,9 @@ public:
     void ReadAllFromHost();
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
+    // A command the user typed: sent as a line, then, unless the input is
+    // masked, shown in the session's panes as typed when bEcho.
+    void SendCommand(const QString& strLine, bool bEcho);
     QString ExpandLine(QString strLine) const;
     // The bytes a line goes out as: expanded as ExpandLine does, with the
     // persona and password as the file holds them while they are unchanged,
