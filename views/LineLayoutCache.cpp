@@ -34,8 +34,7 @@ void LineLayoutCache::setWidth(int nWidth)
         clear();
 }
 
-QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString& text,
-                                     const QList<QTextLayout::FormatRange>& formats)
+QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats)
 {
     // A stored line holds at most 16 pieces.
     Entry& entry = m_entries[nNumber * 32 + nSegment];
@@ -44,7 +43,7 @@ QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString
     const qsizetype nLength = std::clamp<qsizetype>(text.size() - nStart, 0, SegmentLength);
     if (!entry.layout || entry.layout->text().size() != nLength) {
         QList<QTextLayout::FormatRange> pieceFormats;
-        for (const QTextLayout::FormatRange& range : formats) {
+        for (const QTextLayout::FormatRange& range : formats ? formats() : QList<QTextLayout::FormatRange>()) {
             const qsizetype nFrom = std::max<qsizetype>(range.start, nStart);
             const qsizetype nTo = std::min<qsizetype>(range.start + range.length, nStart + nLength);
             if (nFrom < nTo)

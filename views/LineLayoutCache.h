@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 
@@ -40,8 +41,8 @@ public:
     // The layout of one piece of a line, in the formats of the line's
     // columns; a piece whose text grew since it was laid out (the end of the
     // open last line) is laid out again.
-    QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text,
-                        const QList<QTextLayout::FormatRange>& formats = {});
+    using Formats = std::function<QList<QTextLayout::FormatRange>()>;
+    QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats = {});
     static int rowCount(const QTextLayout& layout);
 
     // Drops the layouts not asked for since the previous prune, so the cache

@@ -49,15 +49,25 @@ OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
         viewport()->update();
     });
     m_layouts.setWidth(wrapWidth());
+    m_defaults = StyleFormat::defaultsOf(palette());
     updateScrollBars();
 }
 
 OutputTextView::~OutputTextView() = default;
 
-void OutputTextView::appendText(const QString& text)
+void OutputTextView::setColour(bool bColour)
+{
+    if (bColour == m_bColour)
+        return;
+    m_bColour = bColour;
+    m_layouts.clear();
+    invalidateLayout();
+}
+
+void OutputTextView::appendText(const QString& text, const StyleRuns& runs)
 {
     const qint64 nOldCount = m_store.characterCount();
-    m_store.append(text);
+    m_store.append(text, runs);
     const qint64 nNewCount = m_store.characterCount();
     // Building the inserted text costs a copy, so only when someone listens.
     if (QAccessible::isActive() && nNewCount > nOldCount) {
@@ -308,7 +318,10 @@ void OutputTextView::layOutRow(int nLine, int nTop)
 
 QTextLayout& OutputTextView::layoutOf(int nLine, int nSegment)
 {
-    return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine));
+    if (!m_bColour || !m_store.hasStyles())
+        return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine));
+    return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine),
+                            [&] { return StyleFormat::formats(m_store.runsOf(nLine), m_defaults); });
 }
 
 qreal OutputTextView::lineWidth(int nLine)
@@ -363,7 +376,12 @@ void OutputTextView::changeEvent(QEvent* pEvent)
         m_nWidestLaidOut = 0;
         updateScrollBars();
         invalidateLayout();
-    } else if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ActivationChange) {
+    } else if (pEvent->type() == QEvent::PaletteChange) {
+        // Colours are resolved against the pane's own, with the contrast rule.
+        m_defaults = StyleFormat::defaultsOf(palette());
+        m_layouts.clear();
+        invalidateLayout();
+    } else if (pEvent->type() == QEvent::ActivationChange) {
         viewport()->update();
     }
 }

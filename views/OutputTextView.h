@@ -2,6 +2,7 @@
 
 #include "views/LineLayoutCache.h"
 #include "views/OutputSelection.h"
+#include "views/StyleFormat.h"
 #include "views/TextLineStore.h"
 
 #include <QAbstractScrollArea>
@@ -30,13 +31,18 @@ public:
 
     // Text with CR LF, CR or LF line breaks, added at the end; a block may end
     // in the middle of a line. Removes the selection and scrolls to the end.
-    void appendText(const QString& text);
+    void appendText(const QString& text, const StyleRuns& runs = {});
     void clear();
     // Oldest lines beyond this many are dropped; 0 keeps everything.
     void setMaxLines(int nLines);
     int maxLines() const { return m_store.maxLines(); }
 
     bool wordWrap() const { return m_bWordWrap; }
+    // Off, the text shows in the pane's colours alone.
+    void setColour(bool bColour);
+    bool colour() const { return m_bColour; }
+    // How the style runs are drawn, for whoever shows the pane's text.
+    const StyleFormat::Defaults& styleDefaults() const { return m_defaults; }
     QString text() const { return m_store.text(); }
     int lineCount() const { return m_store.lineCount(); }
     const TextLineStore& lineStore() const { return m_store; }
@@ -117,11 +123,13 @@ private:
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
     OutputSelection m_selection;
+    StyleFormat::Defaults m_defaults;
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.
     int m_nWrappedLastTop = 0;
     int m_nWidestLaidOut = 0;
     const bool m_bWordWrap;
+    bool m_bColour = true;
     bool m_bAtEnd = true;
     bool m_bScrollBarsStale = false;
     bool m_bShowEnd = false;

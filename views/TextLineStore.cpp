@@ -9,8 +9,9 @@ TextLineStore::TextLineStore()
     m_lines.push_back(Line{QString(), 0});
 }
 
-void TextLineStore::append(QStringView text)
+void TextLineStore::append(QStringView text, const StyleRuns& runs)
 {
+    qsizetype nRun = 0;
     const qsizetype n = text.size();
     if (n == 0)
         return;
@@ -24,7 +25,7 @@ void TextLineStore::append(QStringView text)
         while (j < n && text[j] != u'\r' && text[j] != u'\n')
             ++j;
         if (j > i)
-            appendToOpenLine(text.sliced(i, j - i));
+            appendToOpenLine(text.sliced(i, j - i), i, runs, nRun);
         if (j == n)
             break;
         closeLine(true);
@@ -38,16 +39,29 @@ void TextLineStore::append(QStringView text)
     }
 }
 
-void TextLineStore::appendToOpenLine(QStringView part)
+// part starts at nAt of the appended text; nRun is the first of its runs
+// that may still reach into part.
+void TextLineStore::appendToOpenLine(QStringView part, qsizetype nAt, const StyleRuns& runs, qsizetype& nRun)
 {
     while (!part.isEmpty()) {
-        const qsizetype nRoom = MaxLineLength - m_lines.back().text.size();
+        const qsizetype nColumn = m_lines.back().text.size();
+        const qsizetype nRoom = MaxLineLength - nColumn;
         if (nRoom == 0) {
             closeLine(false);
             continue;
         }
-        extendOpenLine(part.first(std::min(nRoom, part.size())));
-        part = part.sliced(std::min(nRoom, part.size()));
+        const qsizetype nLength = std::min(nRoom, part.size());
+        const qint64 nNumber = m_nDropped + qint64(m_lines.size()) - 1;
+        while (nRun < runs.size() && runs[nRun].nStart + runs[nRun].nLength <= nAt)
+            ++nRun;
+        for (qsizetype r = nRun; r < runs.size() && runs[r].nStart < nAt + nLength; ++r) {
+            const qsizetype nFrom = std::max(runs[r].nStart, nAt);
+            const qsizetype nTo = std::min(runs[r].nStart + runs[r].nLength, nAt + nLength);
+            m_runs.add(nNumber, int(nColumn + nFrom - nAt), int(nTo - nFrom), runs[r].style);
+        }
+        extendOpenLine(part.first(nLength));
+        part = part.sliced(nLength);
+        nAt += nLength;
     }
 }
 
@@ -91,6 +105,7 @@ void TextLineStore::clear()
     m_lines.push_back(Line{QString(), 0});
     m_widest.clear();
     m_continued.clear();
+    m_runs.clear();
     m_nBase = 0;
     m_nOpenColumns = 0;
 }
@@ -132,6 +147,7 @@ void TextLineStore::dropFront(int nLines)
         m_widest.pop_front();
     while (!m_continued.empty() && m_continued.front() < m_nDropped)
         m_continued.pop_front();
+    m_runs.dropBefore(m_nDropped);
 }
 
 qint64 TextLineStore::characterCount() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/StyleRunStore.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -40,8 +42,9 @@ public:
 
     // Appends text in which CR LF, a lone CR and a lone LF each end a line; a
     // CR at the end of one call and an LF at the start of the next are one
-    // break.
-    void append(QStringView text);
+    // break. Runs (positions in text) give the text its styles; the line
+    // breaks themselves have none.
+    void append(QStringView text, const StyleRuns& runs = {});
     void clear();
 
     // 0 means no limit, which counts lines as the host broke them. The store
@@ -66,6 +69,9 @@ public:
     // Width of the widest line in columns, tabs expanded.
     int longestLineColumns() const;
     int lastLineColumns() const { return m_nOpenColumns; }
+    // The style runs of a line, in its columns.
+    std::span<const StyleRunStore::Run> runsOf(int nLine) const { return m_runs.runsOf(m_nDropped + nLine); }
+    bool hasStyles() const { return !m_runs.isEmpty(); }
 
     // The word (or the run of spaces or punctuation) around a column, as the
     // columns [start, end) of its line; a column past the end means the last word.
@@ -89,7 +95,7 @@ private:
         int columns;
     };
 
-    void appendToOpenLine(QStringView part);
+    void appendToOpenLine(QStringView part, qsizetype nAt, const StyleRuns& runs, qsizetype& nRun);
     void extendOpenLine(QStringView part);
     void closeLine(bool bBreak);
 
@@ -100,6 +106,7 @@ private:
     std::deque<Width> m_widest;
     // Numbers of the stored lines that continue the line before them.
     std::deque<qint64> m_continued;
+    StyleRunStore m_runs;
     qint64 m_nBase = 0;
     qint64 m_nDropped = 0;
     int m_nOpenColumns = 0;

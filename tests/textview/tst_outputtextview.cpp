@@ -110,6 +110,7 @@ private slots:
     void printsToPdf();
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
+    void drawsStyleRunsUnlessColourIsOff();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -411,6 +412,42 @@ void TestOutputTextView::longLineCostsItsNewestPiece()
     QVERIFY(isInView(*pView, pView->lineStore().characterCount() - 1));
     pView->setSelectionRange(TextLineStore::MaxLineLength - 3, TextLineStore::MaxLineLength + 3);
     QCOMPARE(pView->selectedText(), block.repeated(2).mid(1024 - 3, 6));
+}
+
+namespace {
+
+int reddishPixels(QWidget* pWidget)
+{
+    const QImage image = pWidget->grab().toImage();
+    int nCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            nCount += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return nCount;
+}
+
+} // namespace
+
+void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
+{
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    pView->appendText(QStringLiteral("Blood drips.\r\n"), StyleRuns{{0, 5, red}});
+    QCOMPARE(pView->text(), QStringLiteral("Blood drips.\n"));
+    QVERIFY(waitForRepaint(*pView));
+    QVERIFY(reddishPixels(pView->viewport()) > 10);
+    pView->setColour(false);
+    QCOMPARE(reddishPixels(pView->viewport()), 0);
+    pView->setColour(true);
+    QVERIFY(reddishPixels(pView->viewport()) > 10);
 }
 
 QTEST_MAIN(TestOutputTextView)
