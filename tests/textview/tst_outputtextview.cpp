@@ -1,3 +1,4 @@
+#include "session/StylePalette.h"
 #include "views/OutputTextView.h"
 
 #include <QAccessible>
@@ -111,6 +112,8 @@ private slots:
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
     void drawsStyleRunsUnlessColourIsOff();
+    void accessibleAttributesOfRuns_data();
+    void accessibleAttributesOfRuns();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -448,6 +451,77 @@ void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
     QCOMPARE(reddishPixels(pView->viewport()), 0);
     pView->setColour(true);
     QVERIFY(reddishPixels(pView->viewport()) > 10);
+}
+
+void TestOutputTextView::accessibleAttributesOfRuns_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<quint32>("foreground");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("expected");
+
+    const int bold = TextStyle::Bold;
+    const int underline = TextStyle::Underline;
+    // Dark blue on black and yellow on white must both be made readable.
+    QTest::newRow("dark theme, blue") << QColor(Qt::black) << QColor(Qt::white) << (TextStyle::kAnsi | 4) << bold
+                                      << "font-weight:bold;font-style:normal";
+    QTest::newRow("light theme, yellow") << QColor(Qt::white) << QColor(Qt::black) << (TextStyle::kAnsi | 11)
+                                         << underline << "text-underline-style:solid;text-underline-type:single";
+    QTest::newRow("light theme, 256 colours") << QColor(Qt::white) << QColor(Qt::black)
+                                              << (TextStyle::kPalette | 226) << 0 << "font-weight:normal";
+}
+
+// What a screen reader hears of a run: its bounds, its attributes, and its
+// colours as drawn, readable on the background.
+void TestOutputTextView::accessibleAttributesOfRuns()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(quint32, foreground);
+    QFETCH(int, flags);
+    QFETCH(QString, expected);
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    pView->setPalette(palette);
+    TextStyle style;
+    style.nForeground = foreground;
+    style.nFlags = quint16(flags);
+    pView->appendText(QStringLiteral("You see a dragon.\r\n"), StyleRuns{{10, 6, style}});
+    QAccessibleTextInterface* pText = QAccessible::queryAccessibleInterface(pView.get())->textInterface();
+
+    const auto attribute = [](const QString& attributes, const QString& name) {
+        for (const QString& pair : attributes.split(u';', Qt::SkipEmptyParts)) {
+            if (pair.section(u':', 0, 0) == name)
+                return pair.section(u':', 1);
+        }
+        return QString();
+    };
+    const auto rgbOf = [](const QString& value) {
+        const QStringList parts = value.mid(4, value.size() - 5).split(u',');
+        return parts.size() == 3 ? quint32(parts[0].toInt() << 16 | parts[1].toInt() << 8 | parts[2].toInt()) : 0xFFFFFFFFu;
+    };
+    int nStart = 0;
+    int nEnd = 0;
+    const QString attributes = pText->attributes(12, &nStart, &nEnd);
+    QCOMPARE(std::make_pair(nStart, nEnd), std::make_pair(10, 16));
+    for (const QString& pair : expected.split(u';'))
+        QCOMPARE(attribute(attributes, pair.section(u':', 0, 0)), pair.section(u':', 1));
+    const quint32 nForeground = rgbOf(attribute(attributes, QStringLiteral("color")));
+    const quint32 nBackground = rgbOf(attribute(attributes, QStringLiteral("background-color")));
+    QCOMPARE(nBackground, quint32(base.rgb() & 0xFFFFFF));
+    QVERIFY2(StylePalette::ContrastRatio(nForeground, nBackground) >= 4.5, qPrintable(attributes));
+    QVERIFY(nForeground != quint32(text.rgb() & 0xFFFFFF));
+
+    // Before the run: the pane's own colours, up to the run.
+    const QString plain = pText->attributes(2, &nStart, &nEnd);
+    QCOMPARE(std::make_pair(nStart, nEnd), std::make_pair(0, 10));
+    QCOMPARE(rgbOf(attribute(plain, QStringLiteral("color"))), quint32(text.rgb() & 0xFFFFFF));
+    QCOMPARE(attribute(plain, QStringLiteral("text-underline-type")), QString());
+    pView->setColour(false);
+    QCOMPARE(rgbOf(attribute(pText->attributes(12, &nStart, &nEnd), QStringLiteral("color"))), quint32(text.rgb() & 0xFFFFFF));
 }
 
 QTEST_MAIN(TestOutputTextView)
