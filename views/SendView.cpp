@@ -175,6 +175,7 @@ bool CSendView::HandlePaneKey(QKeyEvent* pEvent)
 
 void CSendView::SendInput()
 {
+    CTavrinView::FollowEndFor(this);
     CTavrinDoc* pDoc = GetDocument();
     if (m_bMasked) {
         const QString strLine = m_pMaskedEdit->text();

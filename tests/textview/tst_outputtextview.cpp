@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -94,8 +95,9 @@ class TestOutputTextView : public QObject
 
 private slots:
     void appendContinuesLineAcrossBlocks();
-    void appendRemovesSelectionAndShowsEnd_data();
-    void appendRemovesSelectionAndShowsEnd();
+    void readingBackKeepsViewAndSelection_data();
+    void readingBackKeepsViewAndSelection();
+    void trimmingShrinksTheSelection();
     void clearThenAppendStartsAtTop();
     void trimmingKeepsNewestLines();
     void dragSelectsAndCopyJoinsLines();
@@ -126,7 +128,7 @@ void TestOutputTextView::appendContinuesLineAcrossBlocks()
     QCOMPARE(pView->lineCount(), 5);
 }
 
-void TestOutputTextView::appendRemovesSelectionAndShowsEnd_data()
+void TestOutputTextView::readingBackKeepsViewAndSelection_data()
 {
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QString>("block");
@@ -137,26 +139,59 @@ void TestOutputTextView::appendRemovesSelectionAndShowsEnd_data()
     QTest::newRow("no wrap, empty") << false << "";
 }
 
-void TestOutputTextView::appendRemovesSelectionAndShowsEnd()
+// Scrolled away from the end, new text moves neither the view nor the
+// selection, and the newest lines show in a strip; Ctrl+End follows again.
+void TestOutputTextView::readingBackKeepsViewAndSelection()
 {
     QFETCH(bool, wrap);
     QFETCH(QString, block);
     auto pView = makeView(wrap);
     pView->appendText(numberedLines(0, 200) + QStringLiteral("prompt>"));
     QVERIFY(waitForRepaint(*pView));
+    QVERIFY(pView->followsEnd());
     pView->verticalScrollBar()->setValue(0);
-    pView->selectAll();
-    QVERIFY(pView->hasSelection());
-    QVERIFY(!isInView(*pView, pView->lineStore().characterCount() - 1));
+    QVERIFY(!pView->followsEnd());
+    pView->setSelectionRange(5, 20);
+    const QString selected = pView->selectedText();
+    QLabel* pMark = pView->findChild<QLabel*>();
+    QVERIFY(pMark && pMark->isVisible());
+    QCOMPARE(pMark->text(), QStringLiteral("More below"));
 
     const QString before = pView->text();
     pView->appendText(block);
     QCOMPARE(pView->text(), before + QString(block).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(!pView->hasSelection());
+    QVERIFY(waitForRepaint(*pView));
+    QCOMPARE(pView->selectedText(), selected);
+    QCOMPARE(pView->verticalScrollBar()->value(), 0);
+    QCOMPARE(pView->characterRect(0).top(), 0);
+
+    QTest::keyClick(pView.get(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(pView->followsEnd());
+    QVERIFY(!pMark->isVisible());
+    pView->appendText(QStringLiteral("and more\r\n"));
     QVERIFY(waitForRepaint(*pView));
     QCOMPARE(pView->verticalScrollBar()->value(), pView->verticalScrollBar()->maximum());
-    QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 1)));
     QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 2)));
+    // A selection made while following the end survives new text as well.
+    QCOMPARE(pView->selectedText(), selected);
+}
+
+// Dropping old lines takes the dropped part out of the selection and keeps
+// the reader on the same text.
+void TestOutputTextView::trimmingShrinksTheSelection()
+{
+    auto pView = makeView();
+    pView->setMaxLines(100);
+    pView->appendText(numberedLines(0, 100));
+    QVERIFY(waitForRepaint(*pView));
+    pView->verticalScrollBar()->setValue(50);
+    pView->setSelectionRange(pView->lineStore().lineStart(10), pView->lineStore().lineStart(60) + 4);
+    pView->appendText(numberedLines(100, 40));
+    const int nDropped = 140 - (pView->lineCount() - 1);
+    QVERIFY(nDropped > 10);
+    QVERIFY(pView->selectedText().startsWith(QStringLiteral("line %1\n").arg(nDropped)));
+    QVERIFY(pView->selectedText().endsWith(QStringLiteral("line 59\nline")));
+    QCOMPARE(pView->verticalScrollBar()->value(), 50 - nDropped);
 }
 
 void TestOutputTextView::clearThenAppendStartsAtTop()
