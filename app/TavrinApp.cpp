@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/DialogSettingsEditor.h"
+#include "app/HandOffQueue.h"
 #include "app/HelpWindow.h"
 #include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
@@ -91,11 +92,16 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     // A later start with a file name hands it over to this instance.
     m_pInstanceChannel = new InstanceChannel(this);
     m_pInstanceChannel->listen();
-    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, this, [this](const QString& strPath) {
-        OpenDocumentFile(strPath);
-        m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
-    });
+    // Files from outside wait for a connect or send in progress to end.
+    m_pHandOffs = new HandOffQueue(
+        [this](const QString& strPath) {
+            OpenDocumentFile(strPath);
+            m_pMainWnd->raise();
+            m_pMainWnd->activateWindow();
+        },
+        this);
+    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, m_pHandOffs,
+            [this](const QString& strPath) { m_pHandOffs->Add({strPath}); });
 
     m_hConnectedIcon = LoadIcon(QStringLiteral("connected"));
     m_hDisconnectedIcon = LoadIcon(QStringLiteral("disconnected"));
@@ -107,10 +113,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     if (!strFile.isEmpty())
         OpenDocumentFile(strFile);
 
-    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
-        for (const QString& strPath : paths)
-            OpenDocumentFile(strPath);
-    });
+    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, m_pHandOffs, &HandOffQueue::Add);
     m_pMainWnd->show();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
