@@ -1,7 +1,8 @@
 #pragma once
 
 #include "framework/Document.h"
-#include "framework/TextDecoder.h"
+#include "framework/CharsetDecoder.h"
+#include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/TextStyle.h"
 
@@ -70,6 +71,9 @@ public:
     void ReadAllFromHost();
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
+    // A command the user typed: sent as a line, then, unless the input is
+    // masked, shown in the session's panes as typed when bEcho.
+    void SendCommand(const QString& strLine, bool bEcho);
     QString ExpandLine(QString strLine) const;
     // The bytes a line goes out as: expanded as ExpandLine does, with the
     // persona and password as the file holds them while they are unchanged,
@@ -99,9 +103,13 @@ private:
     void DestroySocket();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
+    void AnswerHost();
+    void OnHostDataBroken();
 
+    HostStream m_stream;
     InboundFilter m_filter;
-    TextDecoder m_decoder;
+    CharsetDecoder m_decoder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
