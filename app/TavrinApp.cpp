@@ -19,6 +19,7 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -136,6 +137,7 @@ void CTavrinApp::LoadPreferences()
     m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
     m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
     m_bEchoCommands = Profile::GetProfileInt(kPreferences, QStringLiteral("EchoCommands"), 0);
+    m_bColour = Profile::GetProfileInt(kPreferences, QStringLiteral("Colour"), 1);
     QFont font;
     const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
     if (!strFont.isEmpty() && font.fromString(strFont))
@@ -168,6 +170,13 @@ void CTavrinApp::OnViewEchoCommands()
 void CTavrinApp::OnUpdateViewEchoCommands(CmdUI* pCmdUI) const
 {
     pCmdUI->SetCheck(m_bEchoCommands ? 1 : 0);
+}
+
+void CTavrinApp::OnViewColour()
+{
+    m_bColour = m_bColour ? 0 : 1;
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("Colour"), m_bColour);
+    CTavrinView::SetColourForAll(m_bColour != 0);
 }
 
 void CTavrinApp::OnViewFont()
@@ -268,6 +277,12 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateViewEchoCommands(pCmdUI);
         else
             OnViewEchoCommands();
+        return true;
+    case ID_VIEW_COLOUR:
+        if (pCmdUI)
+            pCmdUI->SetCheck(m_bColour ? 1 : 0);
+        else
+            OnViewColour();
         return true;
     case ID_FILE_NEW:
         if (!pCmdUI)
