@@ -28,6 +28,7 @@ constexpr qint64 kBatchBudgetNs = 4'000'000;
 CTavrinDoc::CTavrinDoc()
 {
     Document::SetTitle(m_strName);
+    m_filter.SetStyleState(&m_sgr);
 }
 
 CTavrinDoc::~CTavrinDoc()
@@ -208,6 +209,8 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     }
     m_filter.Reset();
     m_decoder.Reset();
+    m_sgr.Reset();
+    m_runBuilder.Reset();
     m_bConnected = true;
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
@@ -305,12 +308,13 @@ void CTavrinDoc::ShowReceived(QByteArray block)
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
 {
     QString strText;
-    m_decoder.Decode(filtered, strText);
+    StyleRuns runs;
+    m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
-        m_decoder.Flush(strText);
+        m_runBuilder.Flush(m_decoder, strText, runs);
     if (strText.isEmpty())
         return;
-    ShowInPanes(strText, StyleRuns());
+    ShowInPanes(strText, runs);
 }
 
 void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)

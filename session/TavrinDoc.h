@@ -3,6 +3,8 @@
 #include "framework/Document.h"
 #include "framework/TextDecoder.h"
 #include "session/InboundFilter.h"
+#include "session/SgrState.h"
+#include "session/StyleRunBuilder.h"
 #include "session/TextStyle.h"
 
 #include <QByteArray>
@@ -93,6 +95,8 @@ private:
 
     InboundFilter m_filter;
     TextDecoder m_decoder;
+    SgrState m_sgr;
+    StyleRunBuilder m_runBuilder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
