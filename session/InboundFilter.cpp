@@ -243,8 +243,7 @@ bool InboundFilter::StepEscape(unsigned char c, const char* pOut)
         if (c == '[') {
             m_state = State::Csi;
             m_nCsiParameters = 0;
-        }
-        else if (c == ']')
+        } else if (c == ']')
             m_state = State::Osc;
         else if (IsIntermediate(c))
             m_state = State::EscIntermediate;

@@ -1,6 +1,6 @@
 #include "session/StyleRunBuilder.h"
 
-void StyleRunBuilder::Decode(TextDecoder& decoder, QByteArrayView filtered, const StyleChanges& changes,
+void StyleRunBuilder::Decode(CharsetDecoder& decoder, QByteArrayView filtered, const StyleChanges& changes,
                              QString& strText, StyleRuns& runs)
 {
     qsizetype nDone = 0;
@@ -17,7 +17,7 @@ void StyleRunBuilder::Decode(TextDecoder& decoder, QByteArrayView filtered, cons
     AddRun(nStart, strText.size(), runs);
 }
 
-void StyleRunBuilder::Flush(TextDecoder& decoder, QString& strText, StyleRuns& runs)
+void StyleRunBuilder::Flush(CharsetDecoder& decoder, QString& strText, StyleRuns& runs)
 {
     const qsizetype nStart = strText.size();
     decoder.Flush(strText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TextDecoder.h"
+#include "framework/CharsetDecoder.h"
 #include "session/SgrState.h"
 #include "session/TextStyle.h"
 
@@ -16,10 +16,10 @@ class StyleRunBuilder
 {
 public:
     // Appends the text of filtered to strText and its styled runs to runs.
-    void Decode(TextDecoder& decoder, QByteArrayView filtered, const StyleChanges& changes, QString& strText,
+    void Decode(CharsetDecoder& decoder, QByteArrayView filtered, const StyleChanges& changes, QString& strText,
                 StyleRuns& runs);
     // Appends what the decoder still holds, in the current style.
-    void Flush(TextDecoder& decoder, QString& strText, StyleRuns& runs);
+    void Flush(CharsetDecoder& decoder, QString& strText, StyleRuns& runs);
     // Back to the default style (a new connection).
     void Reset() { m_style = TextStyle(); }
 

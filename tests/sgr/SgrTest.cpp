@@ -271,7 +271,7 @@ void SgrTest::runs()
     SgrState sgr;
     InboundFilter filter;
     filter.SetStyleState(&sgr);
-    TextDecoder decoder;
+    CharsetDecoder decoder;
     StyleRunBuilder builder;
     QByteArray filtered;
     filter.Filter(stream, filtered);
