@@ -4,6 +4,8 @@
 #include "framework/CharsetDecoder.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SgrState.h"
+#include "session/StyleRunBuilder.h"
 #include "session/TextStyle.h"
 
 #include <QByteArray>
@@ -110,6 +112,8 @@ private:
     HostStream m_stream;
     InboundFilter m_filter;
     CharsetDecoder m_decoder;
+    SgrState m_sgr;
+    StyleRunBuilder m_runBuilder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
