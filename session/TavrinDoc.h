@@ -2,6 +2,7 @@
 
 #include "framework/Document.h"
 #include "framework/TextDecoder.h"
+#include "session/CommandHistory.h"
 #include "session/InboundFilter.h"
 #include "session/TextStyle.h"
 
@@ -71,8 +72,11 @@ public:
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
     // A command the user typed: sent as a line, then, unless the input is
-    // masked, shown in the session's panes as typed when bEcho.
+    // masked, kept in the history and shown in the session's panes as typed
+    // when bEcho.
     void SendCommand(const QString& strLine, bool bEcho);
+    // The commands sent on this definition, shared by its windows.
+    CommandHistory& GetHistory() { return m_history; }
     QString ExpandLine(QString strLine) const;
     // The bytes a line goes out as: expanded as ExpandLine does, with the
     // persona and password as the file holds them while they are unchanged,
@@ -103,7 +107,10 @@ private:
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
 
+    void BindHistory();
+
     InboundFilter m_filter;
+    CommandHistory m_history;
     TextDecoder m_decoder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
