@@ -311,7 +311,10 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
         }
     }
     m_filter.Reset();
-    m_decoder.Reset();
+    m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
+                   m_nWindowRows);
+    m_decoder.SetCharset(m_stream.GetCharset());
+    SetInputMasked(false);
     m_bConnected = true;
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
@@ -393,17 +396,64 @@ qint64 CTavrinDoc::ReadBlocks(int nMaxBlocks, qint64 nBudgetNs)
         if (n == 0)
             break;
         nTotal += n;
-        m_filter.Filter(QByteArrayView(buffer, n), filtered);
+        if (!TakeFromHost(QByteArrayView(buffer, n), filtered)) {
+            Deliver(filtered, true);
+            OnHostDataBroken();
+            return nTotal;
+        }
     }
     Deliver(filtered);
+    AnswerHost();
     return nTotal;
 }
 
 void CTavrinDoc::ShowReceived(QByteArray block)
 {
     QByteArray filtered;
-    m_filter.Filter(block, filtered);
-    Deliver(filtered);
+    const bool bRead = TakeFromHost(block, filtered);
+    Deliver(filtered, !bRead);
+    if (bRead)
+        AnswerHost();
+    else
+        OnHostDataBroken();
+}
+
+// The block through the telnet protocol (and inflated, if compressed) into
+// the filter. Where the host changes the character set, what came before
+// is shown in the old one first.
+bool CTavrinDoc::TakeFromHost(QByteArrayView block, QByteArray& filtered)
+{
+    const bool bRead = m_stream.Receive(
+        block, [&](QByteArrayView plain) { m_filter.Filter(plain, filtered); },
+        [&](const Charset& charset) {
+            Deliver(filtered, true);
+            filtered.resize(0);
+            m_decoder.SetCharset(charset);
+        });
+    SetInputMasked(m_stream.IsHostEchoing());
+    return bRead;
+}
+
+// Sent once a batch is shown: a send waits, and what it waits for may read
+// the socket again.
+void CTavrinDoc::AnswerHost()
+{
+    const QByteArray replies = m_stream.TakeReplies();
+    if (!replies.isEmpty() && m_pSocket && m_bConnected)
+        m_pSocket->Send(replies);
+}
+
+// The host's compressed data cannot be read: the connection ends as if the
+// host had closed it, and nothing more of it is shown.
+void CTavrinDoc::OnHostDataBroken()
+{
+    if (!m_bConnected)
+        return;
+    m_pSocket->Close();
+    m_bConnected = false;
+    SetInputMasked(false);
+    TavrinMessageBox(IDS_HOST_DATA_UNREADABLE);
+    UpdateAllViews(nullptr);
 }
 
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
@@ -443,6 +493,10 @@ void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
 {
     m_nWindowColumns = qMax(1, nColumns);
     m_nWindowRows = qMax(1, nRows);
+    if (!m_bConnected)
+        return;
+    m_stream.SetWindowSize(m_nWindowColumns, m_nWindowRows);
+    AnswerHost();
 }
 
 void CTavrinDoc::SendLine(const QString& strLine)
@@ -510,7 +564,7 @@ QString CTavrinDoc::ExpandLine(QString strLine) const
 
 QByteArray CTavrinDoc::EncodeText(QStringView strText) const
 {
-    return strText.toUtf8();
+    return m_stream.GetCharset().Encode(strText);
 }
 
 QByteArray CTavrinDoc::ExpandToBytes(const QString& strLine) const

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "framework/Document.h"
-#include "framework/TextDecoder.h"
+#include "framework/CharsetDecoder.h"
 #include "session/CommandHistory.h"
+#include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/TextStyle.h"
 
@@ -106,12 +107,16 @@ private:
     void DestroySocket();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
+    void AnswerHost();
+    void OnHostDataBroken();
 
     void BindHistory();
 
+    HostStream m_stream;
     InboundFilter m_filter;
+    CharsetDecoder m_decoder;
     CommandHistory m_history;
-    TextDecoder m_decoder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.

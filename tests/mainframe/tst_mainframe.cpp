@@ -30,11 +30,14 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -315,13 +318,21 @@ private slots:
         QTest::newRow("only the last folder fits") << "/home/player/adventures/dark-keep.mud" << "/home/.../dark-keep.mud";
         QTest::newRow("long name stays whole") << "/home/p/a-very-long-name-for-a-mud-file.mud"
                                                << "a-very-long-name-for-a-mud-file.mud";
+        // Outside characters may neither open a shortcut column, break the
+        // line nor reverse what follows; the cut counts the escapes.
+        QTest::newRow("tab") << "/a/x\tCtrl+Q.mud" << "/a/x\\tCtrl+Q.mud";
+        QTest::newRow("line break") << "/a/x\n[P].mud" << "/a/x\\n[P].mud";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"/a/x\u202Edum.exe")
+                                                << "/a/x\\u202Edum.exe";
+        QTest::newRow("escapes make it long") << "/home/games/dark/\x1b\x1b\x1b.mud"
+                                              << "/home/.../\\x1B\\x1B\\x1B.mud";
     }
     void displayNames()
     {
         QFETCH(QString, path);
         QFETCH(QString, shown);
         QCOMPARE(RecentFileList::DisplayName(path), shown);
-        QVERIFY(shown.size() <= 30 || shown == QFileInfo(path).fileName());
+        QVERIFY(shown.size() <= 30 || !shown.contains(QLatin1Char('/')));
     }
 
     void commandLineWithSpacesIsOneName()
@@ -330,6 +341,38 @@ private slots:
         QVERIFY(Start(strPath.split(QLatin1Char(' '))));
         QVERIFY(Frame()->GetActiveDocument());
         QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    // The program holds passwords in memory: it must never leave a core dump.
+    void programTurnsCoreDumpsOff()
+    {
+        rlimit limit {};
+        getrlimit(RLIMIT_CORE, &limit);
+        if (limit.rlim_max == 0)
+            QSKIP("core dumps are off for this test already");
+        // The program starts with core dumps allowed, as a user's shell may.
+        const rlimit old = limit;
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        QProcess program;
+        program.start(qEnvironmentVariable("TAVRIN_BINARY"), QStringList());
+        setrlimit(RLIMIT_CORE, &old);
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const QString strLimits = QStringLiteral("/proc/%1/limits").arg(program.processId());
+        const auto coreLimit = [&strLimits] {
+            QFile file(strLimits);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("Max core file size"))
+                    return line.simplified();
+            return QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(coreLimit(), QByteArray("Max core file size 0 0 bytes"), 10000);
     }
 
     void secondStartHandsTheFileOver()
