@@ -102,6 +102,7 @@ private slots:
         m_pStore = new MemoryCredentialStore;
         m_pHost = new FakeHost;
         m_pDir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
         m_pMdiArea = new QMdiArea;
         m_pMdiArea->resize(900, 700);
         m_pTemplate = new DocTemplate(
