@@ -2,6 +2,8 @@
 
 #include "framework/CmdUI.h"
 #include "framework/Document.h"
+#include "framework/Help.h"
+#include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "views/SendView.h"
 #include "views/TavrinView.h"
@@ -12,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QWhatsThis>
 
 CChildFrame::CChildFrame(Document* pDocument)
     : DocFrame(pDocument)
@@ -53,6 +56,18 @@ void CChildFrame::RecalcLayout()
     const int nHeight = m_pSplitter->height() - m_pSplitter->handleWidth();
     const int nOutput = qMax(0, nHeight - kSendViewHeight);
     m_pSplitter->setSizes({nOutput, qMax(0, nHeight - nOutput)});
+}
+
+bool CChildFrame::event(QEvent* pEvent)
+{
+    // Context help: a click anywhere on the window (no pane has help of its
+    // own) opens the session window's page.
+    if (pEvent->type() == QEvent::WhatsThis) {
+        QWhatsThis::leaveWhatsThisMode();
+        RequestHelpTopic(HelpTopicOfResource(IDR_MUDTYPE));
+        return true;
+    }
+    return DocFrame::event(pEvent);
 }
 
 bool CChildFrame::eventFilter(QObject* pObject, QEvent* pEvent)

@@ -40,6 +40,7 @@ public:
     QIcon m_hIcon;
 
 protected:
+    bool event(QEvent* pEvent) override;
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:
