@@ -15,7 +15,12 @@
 #include "views/SendView.h"
 #include "views/TavrinView.h"
 
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -191,6 +196,41 @@ private slots:
         QCOMPARE(CHelpWindow::Instance()->CurrentPage().fileName(),
                  QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(IDR_MUDTYPE))).fileName());
         QVERIFY(!QWhatsThis::inWhatsThisMode());
+    }
+
+    void fontDialogStartsFromThePanesFont_data()
+    {
+        QTest::addColumn<QString>("strSize"); // typed into the size field; empty: OK at once
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("size only") << QStringLiteral("14");
+    }
+    void fontDialogStartsFromThePanesFont()
+    {
+        QFETCH(QString, strSize);
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        const QFont before = m_pApp->GetPaneFont();
+        const QString strFamily = QFontInfo(before).family();
+        QString strStartFamily;
+        WhenModal<QFontDialog>([&](QFontDialog* pDialog) {
+            strStartFamily = pDialog->currentFont().family();
+            for (QLineEdit* pEdit : pDialog->findChildren<QLineEdit*>()) {
+                if (!pEdit->isReadOnly() && !strSize.isEmpty()) {
+                    pEdit->selectAll();
+                    QTest::keyClicks(pEdit, strSize);
+                }
+            }
+            pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        Frame()->GetRouter()->Execute(ID_VIEW_FONT);
+        QCOMPARE(strStartFamily, strFamily);
+        CSendView* pSend = Frame()->GetActiveFrame()->GetSendView();
+        QCOMPARE(QFontInfo(pSend->font()).family(), strFamily);
+        if (strSize.isEmpty()) {
+            QCOMPARE(m_pApp->GetPaneFont(), before);
+        } else {
+            QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
+            QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
+        }
     }
 };
 
