@@ -3,6 +3,7 @@
 #include "app/CommandTable.h"
 #include "app/HelpWindow.h"
 #include "app/LockKeys.h"
+#include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
@@ -345,6 +346,19 @@ bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent)
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
+    // Asked for while a connect or send waits: carried out, questions and
+    // all, once the wait is over, never inside it.
+    if (BlockingWait::IsActive()) {
+        pEvent->ignore();
+        if (!m_bCloseQueued) {
+            m_bCloseQueued = true;
+            BlockingWait::RunWhenIdle(this, [this] {
+                m_bCloseQueued = false;
+                close();
+            });
+        }
+        return;
+    }
     bool bAccept = true;
     emit closeRequested(&bAccept);
     if (bAccept)

@@ -77,4 +77,5 @@ private:
     QList<QAction*> m_windowListActions;
     QString m_strTitle;
     bool m_bSessionMenu = false;
+    bool m_bCloseQueued = false;
 };

@@ -4,7 +4,9 @@
 #include "app/HelpWindow.h"
 #include "app/MainFrame.h"
 #include "app/TavrinApp.h"
+#include "framework/BlockingWait.h"
 #include "framework/CommandRouter.h"
+#include "framework/DocTemplate.h"
 #include "framework/Printing.h"
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
@@ -20,6 +22,11 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWindow>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,6 +38,8 @@
 #include <QWhatsThis>
 
 #include <functional>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -231,6 +240,63 @@ private slots:
             QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
             QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
         }
+    }
+
+    void closeDuringASendWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("bChanged");
+        QTest::newRow("saved") << false;
+        QTest::newRow("changed, asks") << true;
+    }
+    void closeDuringASendWaitsForIt()
+    {
+        QFETCH(bool, bChanged);
+        // A host that reads nothing until told, so that a long line's send waits.
+        QTcpServer host;
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        // A small receive window that cannot grow: the line cannot vanish into buffers.
+        const int nWindow = 4096;
+        QCOMPARE(::setsockopt(int(host.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof nWindow), 0);
+        QPointer<QTcpSocket> pPeer;
+        connect(&host, &QTcpServer::newConnection, this, [&] {
+            pPeer = host.nextPendingConnection();
+            pPeer->setReadBufferSize(nWindow);
+        });
+        CTavrinDoc doc;
+        doc.m_strName = QStringLiteral("Slow");
+        doc.m_strHostName = QStringLiteral("127.0.0.1");
+        doc.m_nPort = host.serverPort();
+        doc.m_bAutoConnect = true;
+        const QString strPath = m_pDir->filePath(QStringLiteral("slow.mud"));
+        QVERIFY(doc.OnSaveDocument(strPath));
+        QVERIFY(Start({strPath}));
+        QTRY_VERIFY(pPeer);
+        CTavrinDoc* pDoc = Frame()->GetActiveDocument();
+        pDoc->m_bChanged = bChanged;
+
+        bool bInWait = false;
+        bool bOpenInWait = false;
+        QTimer::singleShot(300, this, [&] {
+            bInWait = BlockingWait::IsActive();
+            Frame()->windowHandle()->close(); // the title bar's close button
+            bOpenInWait = Frame()->isVisible() && !QApplication::activeModalWidget();
+            pPeer->setReadBufferSize(0);
+            connect(pPeer, &QTcpSocket::readyRead, pPeer, [&] { pPeer->readAll(); });
+            pPeer->readAll();
+        });
+        QString strAsked;
+        if (bChanged) {
+            WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+                strAsked = pBox->text();
+                pBox->button(QMessageBox::No)->click();
+            });
+        }
+        pDoc->SendLine(QString(16 * 1024 * 1024, QLatin1Char('x')));
+        QVERIFY(bInWait);
+        QVERIFY(bOpenInWait);
+        QTRY_VERIFY(!Frame()->isVisible());
+        QCOMPARE(strAsked, bChanged ? LoadString(IDP_ASK_TO_SAVE) : QString());
+        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
     }
 };
 
