@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 
 namespace {
@@ -181,9 +182,24 @@ void CTavrinApp::OnViewColour()
 
 void CTavrinApp::OnViewFont()
 {
+    // The dialog knows the fonts installed and sizes in points: it starts
+    // from the font the panes really show, in those terms. Confirming it
+    // unchanged leaves the panes' font as it is.
+    const QFontInfo shown(m_paneFont);
+    QFont start(shown.family());
+    start.setPointSize(qMax(1, qRound(shown.pointSizeF())));
+    start.setStyleName(shown.styleName());
+    start.setWeight(QFont::Weight(shown.weight()));
+    start.setItalic(shown.italic());
+    start.setUnderline(m_paneFont.underline());
+    start.setStrikeOut(m_paneFont.strikeOut());
     bool bOk = false;
-    const QFont font = QFontDialog::getFont(&bOk, m_paneFont, m_pMainWnd.get());
-    if (bOk)
+    const QFont font = QFontDialog::getFont(&bOk, start, m_pMainWnd.get());
+    const auto same = [](const QFont& a, const QFont& b) {
+        return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight()
+            && a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+    };
+    if (bOk && !same(font, start))
         SetPaneFont(font);
 }
 

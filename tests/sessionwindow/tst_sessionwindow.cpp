@@ -163,6 +163,30 @@ private slots:
         QCOMPARE(pSplitter->sizes().value(0), 0);
     }
 
+    void inputPaneHoldsOneLineOfItsFont_data()
+    {
+        QTest::addColumn<int>("nPixelSize");
+        QTest::newRow("pane font") << 10;
+        QTest::newRow("large font") << 36;
+    }
+    void inputPaneHoldsOneLineOfItsFont()
+    {
+        QFETCH(int, nPixelSize);
+        CChildFrame* pFrame = Frame(OpenSession(false));
+        CSendView* pSend = pFrame->GetSendView();
+        QFont font = PaneEnvironment::DefaultPaneFont();
+        font.setPixelSize(nPixelSize);
+        pSend->setFont(font);
+        QTest::keyClicks(pSend, QStringLiteral("look"));
+        // The caret's line is wholly inside the pane, which is never below 40 pixels.
+        QTRY_VERIFY(pSend->cursorRect().top() >= 0 && pSend->cursorRect().bottom() < pSend->viewport()->height());
+        QVERIFY(pSend->height() >= CChildFrame::kSendViewHeight);
+        if (nPixelSize == 10)
+            QCOMPARE(pSend->height(), CChildFrame::kSendViewHeight);
+        pFrame->resize(pFrame->width() + 20, pFrame->height() + 20);
+        QTRY_COMPARE(pSend->height(), pFrame->SendViewHeight());
+    }
+
     void enterSendsTheWholeText_data()
     {
         QTest::addColumn<QStringList>("steps");
