@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/DialogSettingsEditor.h"
+#include "app/HandOffQueue.h"
 #include "app/HelpWindow.h"
 #include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 
 namespace {
@@ -92,11 +94,16 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     // A later start with a file name hands it over to this instance.
     m_pInstanceChannel = new InstanceChannel(this);
     m_pInstanceChannel->listen();
-    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, this, [this](const QString& strPath) {
-        OpenDocumentFile(strPath);
-        m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
-    });
+    // Files from outside wait for a connect or send in progress to end.
+    m_pHandOffs = new HandOffQueue(
+        [this](const QString& strPath) {
+            OpenDocumentFile(strPath);
+            m_pMainWnd->raise();
+            m_pMainWnd->activateWindow();
+        },
+        this);
+    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, m_pHandOffs,
+            [this](const QString& strPath) { m_pHandOffs->Add({strPath}); });
 
     m_hConnectedIcon = LoadIcon(QStringLiteral("connected"));
     m_hDisconnectedIcon = LoadIcon(QStringLiteral("disconnected"));
@@ -108,10 +115,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     if (!strFile.isEmpty())
         OpenDocumentFile(strFile);
 
-    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
-        for (const QString& strPath : paths)
-            OpenDocumentFile(strPath);
-    });
+    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, m_pHandOffs, &HandOffQueue::Add);
     m_pMainWnd->show();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
@@ -178,9 +182,24 @@ void CTavrinApp::OnViewColour()
 
 void CTavrinApp::OnViewFont()
 {
+    // The dialog knows the fonts installed and sizes in points: it starts
+    // from the font the panes really show, in those terms. Confirming it
+    // unchanged leaves the panes' font as it is.
+    const QFontInfo shown(m_paneFont);
+    QFont start(shown.family());
+    start.setPointSize(qMax(1, qRound(shown.pointSizeF())));
+    start.setStyleName(shown.styleName());
+    start.setWeight(QFont::Weight(shown.weight()));
+    start.setItalic(shown.italic());
+    start.setUnderline(m_paneFont.underline());
+    start.setStrikeOut(m_paneFont.strikeOut());
     bool bOk = false;
-    const QFont font = QFontDialog::getFont(&bOk, m_paneFont, m_pMainWnd.get());
-    if (bOk)
+    const QFont font = QFontDialog::getFont(&bOk, start, m_pMainWnd.get());
+    const auto same = [](const QFont& a, const QFont& b) {
+        return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight()
+            && a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+    };
+    if (bOk && !same(font, start))
         SetPaneFont(font);
 }
 

@@ -15,6 +15,7 @@ class CmdUI;
 class DialogSettingsEditor;
 class Document;
 class DocTemplate;
+class HandOffQueue;
 class InstanceChannel;
 class MessageBoxPrompter;
 
@@ -60,6 +61,7 @@ public:
     DocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     RecentFileList& GetRecentFileList() { return m_recentFiles; }
+    HandOffQueue* GetHandOffQueue() const { return m_pHandOffs; }
 
     qint32 m_bWordWrap = 1;
     qint32 m_bEchoCommands = 0;
@@ -81,4 +83,5 @@ private:
     std::unique_ptr<DialogSettingsEditor> m_pSettingsEditor;
     DocTemplate* m_pDocTemplate = nullptr;
     InstanceChannel* m_pInstanceChannel = nullptr;
+    HandOffQueue* m_pHandOffs = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPrinter>
 
 CTavrinView::CTavrinView(QWidget* pParent)
@@ -83,7 +84,30 @@ bool CTavrinView::event(QEvent* pEvent)
             && !(pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && handleTypedText(pKey))
             return true;
     }
-    return OutputTextView::event(pEvent);
+    const bool bHandled = OutputTextView::event(pEvent);
+    if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::FontChange)
+        ReportWindowSize();
+    return bHandled;
+}
+
+void CTavrinView::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    if (CChildFrame* pFrame = GetParentFrame())
+        connect(pFrame, &QMdiSubWindow::aboutToActivate, this, &CTavrinView::ReportWindowSize,
+                Qt::QueuedConnection);
+    ReportWindowSize();
+}
+
+void CTavrinView::ReportWindowSize()
+{
+    CChildFrame* pFrame = GetParentFrame();
+    QMdiArea* pArea = pFrame ? pFrame->mdiArea() : nullptr;
+    if (!GetDocument() || (pArea && pArea->activeSubWindow() && pArea->activeSubWindow() != pFrame))
+        return;
+    const QFontMetrics metrics(font());
+    GetDocument()->SetWindowSize(viewport()->width() / std::max(1, metrics.averageCharWidth()),
+                                 viewport()->height() / std::max(1, metrics.lineSpacing()));
 }
 
 CChildFrame* CTavrinView::GetParentFrame() const

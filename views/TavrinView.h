@@ -31,6 +31,7 @@ public:
     // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
     // disabled, since the pane is read-only.
     bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
+    void OnInitialUpdate() override;
 
     PaneEnvironment* const m_pApp;
 
@@ -40,4 +41,7 @@ protected:
 
 private:
     CChildFrame* GetParentFrame() const;
+    // Tells the session this pane's size in characters, if its window is
+    // the active one.
+    void ReportWindowSize();
 };
