@@ -5,6 +5,7 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/FindBar.h"
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
@@ -119,9 +120,43 @@ CChildFrame* CTavrinView::GetParentFrame() const
     return nullptr;
 }
 
+void CTavrinView::OnEditFind()
+{
+    if (!m_pFindBar) {
+        m_pFindBar = new FindBar(this, this);
+        connect(m_pFindBar, &FindBar::closed, this, [this] {
+            setViewportMargins(0, 0, 0, 0);
+            CChildFrame* pFrame = GetParentFrame();
+            if (pFrame && pFrame->GetSendView())
+                pFrame->GetSendView()->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    setViewportMargins(0, m_pFindBar->sizeHint().height(), 0, 0);
+    PlaceFindBar();
+    m_pFindBar->open();
+}
+
+void CTavrinView::PlaceFindBar()
+{
+    if (!m_pFindBar || m_pFindBar->isHidden())
+        return;
+    const QRect area = contentsRect();
+    m_pFindBar->setGeometry(area.left(), area.top(), area.width(), m_pFindBar->sizeHint().height());
+}
+
+void CTavrinView::resizeEvent(QResizeEvent* pEvent)
+{
+    OutputTextView::resizeEvent(pEvent);
+    PlaceFindBar();
+}
+
 bool CTavrinView::OnCmdMsg(int nID, CmdUI* pCmdUI)
 {
     switch (nID) {
+    case ID_EDIT_FIND:
+        if (!pCmdUI)
+            OnEditFind();
+        return true;
     case ID_EDIT_UNDO:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:

@@ -6,13 +6,16 @@
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
+#include "res/CommandIds.h"
 #include "views/ChildFrame.h"
+#include "views/FindBar.h"
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 #include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QScrollBar>
@@ -293,6 +296,34 @@ private slots:
         PressEnter(pFrame->GetSendView());
         QVERIFY(m_pHost->waitForReceived("look\n"));
         QVERIFY(pOutput->followsEnd());
+    }
+
+    // Ctrl+F in the session window opens the find bar; Enter and Shift+F3
+    // step through the matches, Escape closes the bar into the input pane.
+    void findBarSearchesTheOutput()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        CTavrinView* pOutput = pFrame->GetOutputView();
+        m_pHost->send("A goblin.\r\nAnother goblin!\r\nGoblins everywhere.\r\n");
+        QTRY_COMPARE(pOutput->lineCount(), 4);
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        pFrame->OnCmdMsg(ID_EDIT_FIND, nullptr);
+        FindBar* pBar = pOutput->GetFindBar();
+        QVERIFY(pBar && pBar->isVisible());
+        QTRY_VERIFY(pBar->edit()->hasFocus());
+        QVERIFY(pBar->geometry().bottom() < pOutput->viewport()->geometry().top());
+        QTest::keyClicks(pBar->edit(), QStringLiteral("goblin"));
+        QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
+        QCOMPARE(pOutput->selectedText(), QStringLiteral("Goblin"));
+        QTest::keyClick(pBar->edit(), Qt::Key_Return);
+        QCOMPARE(pBar->countText(), QStringLiteral("1 of 3"));
+        QTest::keyClick(pBar->edit(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
+        QTest::keyClick(pBar->edit(), Qt::Key_Escape);
+        QVERIFY(!pBar->isVisible());
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        QVERIFY(!pOutput->finder().isActive());
     }
 
     void hostLearnsTheActivePanesSize()
