@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -614,10 +615,21 @@ void OutputTextView::setSelectionRange(qint64 nStart, qint64 nEnd)
     setSelection(m_store.positionAt(nStart), m_store.positionAt(nEnd));
 }
 
+// With colour in the selection, an HTML form with the colours goes along.
 void OutputTextView::copy() const
 {
-    if (hasSelection())
+    if (!hasSelection())
+        return;
+    const QString html = m_bColour ? StyleFormat::html(m_store, m_selection.start(), m_selection.end(), m_defaults)
+                                   : QString();
+    if (html.isEmpty()) {
         QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    auto* pData = new QMimeData;
+    pData->setText(selectedText());
+    pData->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(pData);
 }
 
 void OutputTextView::selectAll()

@@ -2,6 +2,7 @@
 
 #include "framework/CmdUI.h"
 #include "framework/Printing.h"
+#include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
@@ -10,7 +11,9 @@
 #include "views/SendView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPrinter>
 
@@ -142,6 +145,30 @@ void CTavrinView::PlaceFindBar()
         return;
     const QRect area = contentsRect();
     m_pFindBar->setGeometry(area.left(), area.top(), area.width(), m_pFindBar->sizeHint().height());
+}
+
+QMenu* CTavrinView::CreateContextMenu()
+{
+    auto* pMenu = new QMenu(this);
+    QAction* pCopy = pMenu->addAction(LoadString(IDS_MENU_COPY), this, &CTavrinView::copy);
+    pCopy->setEnabled(hasSelection());
+    pMenu->addAction(LoadString(IDS_MENU_SELECT_ALL), this, &CTavrinView::selectAll);
+    pMenu->addSeparator();
+    pMenu->addAction(LoadString(IDS_MENU_FIND), this, &CTavrinView::OnEditFind);
+    pMenu->addAction(LoadString(IDS_MENU_CLEAR_WINDOW), this, [this] {
+        if (CChildFrame* pFrame = GetParentFrame())
+            pFrame->OnEditClearWindow();
+        else
+            clear();
+    });
+    return pMenu;
+}
+
+void CTavrinView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QMenu* pMenu = CreateContextMenu();
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(pEvent->globalPos());
 }
 
 void CTavrinView::resizeEvent(QResizeEvent* pEvent)

@@ -7,6 +7,7 @@
 
 class CChildFrame;
 class FindBar;
+class QMenu;
 class CTavrinDoc;
 class PaneEnvironment;
 
@@ -36,6 +37,8 @@ public:
     // back into the input pane.
     void OnEditFind();
     FindBar* GetFindBar() const { return m_pFindBar; }
+    // The pane's context menu: Copy, Select All, Find..., Clear Window.
+    QMenu* CreateContextMenu();
     void OnInitialUpdate() override;
 
     PaneEnvironment* const m_pApp;
@@ -45,6 +48,7 @@ protected:
     bool event(QEvent* pEvent) override;
 
     void resizeEvent(QResizeEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
     CChildFrame* GetParentFrame() const;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QScrollBar>
@@ -324,6 +325,29 @@ private slots:
         QVERIFY(!pBar->isVisible());
         QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
         QVERIFY(!pOutput->finder().isActive());
+    }
+
+    void contextMenuOfTheOutputPane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        CTavrinView* pOutput = Frame(pDoc, 0)->GetOutputView();
+        m_pHost->send("Hello there.\r\n");
+        QTRY_COMPARE(pOutput->text(), QStringLiteral("Hello there.\n"));
+        std::unique_ptr<QMenu> pMenu(pOutput->CreateContextMenu());
+        QStringList texts;
+        for (QAction* pAction : pMenu->actions())
+            texts << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+        QCOMPARE(texts, (QStringList{"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
+                                     "C&lear Window\tCtrl+Del"}));
+        QVERIFY(!pMenu->actions().at(0)->isEnabled());
+        pMenu->actions().at(1)->trigger();
+        QCOMPARE(pOutput->selectedText(), QStringLiteral("Hello there.\n"));
+        pMenu->actions().at(3)->trigger();
+        QVERIFY(pOutput->GetFindBar()->isVisible());
+        pMenu->actions().at(4)->trigger();
+        QCOMPARE(pOutput->text(), QString());
+        QCOMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("Hello there.\n"));
     }
 
     void hostLearnsTheActivePanesSize()

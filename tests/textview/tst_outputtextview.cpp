@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -119,6 +120,7 @@ private slots:
     void findMatches_data();
     void findMatches();
     void findFollowsNewAndDroppedLines();
+    void copyCarriesColoursAsHtml();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -616,6 +618,38 @@ void TestOutputTextView::findFollowsNewAndDroppedLines()
     // Lines 0-60 or so are gone, and with them line 5 and lines 50-59.
     QCOMPARE(pView->finder().count(), 1);
     QCOMPARE(pView->selectedText(), QStringLiteral("line 5"));
+}
+
+// Plain text always; HTML with the colours only when the selection has any.
+void TestOutputTextView::copyCarriesColoursAsHtml()
+{
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    red.nFlags = TextStyle::Bold;
+    pView->appendText(QStringLiteral("plain line\r\nA <red> rose\r\n"), StyleRuns{{14, 5, red}});
+    pView->setSelectionRange(0, 10);
+    pView->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("plain line"));
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
+
+    pView->setSelectionRange(6, 23);
+    pView->copy();
+    const QMimeData* pData = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(pData->text(), QStringLiteral("line\nA <red> rose"));
+    QVERIFY(pData->hasHtml());
+    const QString html = pData->html();
+    QVERIFY2(html.contains(QStringLiteral("font-weight:bold;\">&lt;red&gt;</span> rose")), qPrintable(html));
+    const QRegularExpression colour(QStringLiteral("<span style=\"color:#([0-9a-f]{6});"));
+    const QRegularExpressionMatch match = colour.match(html);
+    QVERIFY(match.hasMatch());
+    const quint32 nRed = match.captured(1).toUInt(nullptr, 16);
+    QVERIFY(((nRed >> 16) & 0xFF) > 2 * ((nRed >> 8) & 0xFF));
+    QVERIFY(StylePalette::ContrastRatio(nRed, 0xFFFFFF) >= 4.5);
 }
 
 QTEST_MAIN(TestOutputTextView)
