@@ -1,5 +1,7 @@
 #include "framework/CredentialStore.h"
 
+#include "framework/BlockingWait.h"
+
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
@@ -110,7 +112,10 @@ CredentialStore::Status CredentialStore::RunJob(std::unique_ptr<QKeychain::Job> 
     });
     QTimer::singleShot(kStoreTimeoutMs, &loop, &QEventLoop::quit);
     pJob->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        const BlockingWait blocking;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 
     if (!bFinished) {
         // The backend still holds a pointer to the job and may answer late;

@@ -1,5 +1,7 @@
 #include "framework/Socket.h"
 
+#include "framework/BlockingWait.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -212,6 +214,7 @@ bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout, bool bResta
     });
     const QMetaObject::Connection c3 = connect(m_pSocket, &QTcpSocket::errorOccurred, &loop, check);
     timer.start(nTimeout);
+    const BlockingWait blocking;
     ++g_nBlocking;
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     --g_nBlocking;
