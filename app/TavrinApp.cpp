@@ -19,9 +19,11 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 
 namespace {
@@ -136,6 +138,7 @@ void CTavrinApp::LoadPreferences()
     m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
     m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
     m_bEchoCommands = Profile::GetProfileInt(kPreferences, QStringLiteral("EchoCommands"), 0);
+    m_bColour = Profile::GetProfileInt(kPreferences, QStringLiteral("Colour"), 1);
     QFont font;
     const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
     if (!strFont.isEmpty() && font.fromString(strFont))
@@ -170,11 +173,33 @@ void CTavrinApp::OnUpdateViewEchoCommands(CmdUI* pCmdUI) const
     pCmdUI->SetCheck(m_bEchoCommands ? 1 : 0);
 }
 
+void CTavrinApp::OnViewColour()
+{
+    m_bColour = m_bColour ? 0 : 1;
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("Colour"), m_bColour);
+    CTavrinView::SetColourForAll(m_bColour != 0);
+}
+
 void CTavrinApp::OnViewFont()
 {
+    // The dialog knows the fonts installed and sizes in points: it starts
+    // from the font the panes really show, in those terms. Confirming it
+    // unchanged leaves the panes' font as it is.
+    const QFontInfo shown(m_paneFont);
+    QFont start(shown.family());
+    start.setPointSize(qMax(1, qRound(shown.pointSizeF())));
+    start.setStyleName(shown.styleName());
+    start.setWeight(QFont::Weight(shown.weight()));
+    start.setItalic(shown.italic());
+    start.setUnderline(m_paneFont.underline());
+    start.setStrikeOut(m_paneFont.strikeOut());
     bool bOk = false;
-    const QFont font = QFontDialog::getFont(&bOk, m_paneFont, m_pMainWnd.get());
-    if (bOk)
+    const QFont font = QFontDialog::getFont(&bOk, start, m_pMainWnd.get());
+    const auto same = [](const QFont& a, const QFont& b) {
+        return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight()
+            && a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+    };
+    if (bOk && !same(font, start))
         SetPaneFont(font);
 }
 
@@ -268,6 +293,12 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateViewEchoCommands(pCmdUI);
         else
             OnViewEchoCommands();
+        return true;
+    case ID_VIEW_COLOUR:
+        if (pCmdUI)
+            pCmdUI->SetCheck(m_bColour ? 1 : 0);
+        else
+            OnViewColour();
         return true;
     case ID_FILE_NEW:
         if (!pCmdUI)

@@ -39,6 +39,8 @@ public:
     void OnViewWordWrap();
     void OnUpdateViewWordWrap(CmdUI* pCmdUI) const;
     bool GetEchoCommands() const override { return m_bEchoCommands != 0; }
+    bool GetColour() const override { return m_bColour != 0; }
+    void OnViewColour();
     void OnViewEchoCommands();
     void OnUpdateViewEchoCommands(CmdUI* pCmdUI) const;
     void OnViewFont();
@@ -63,6 +65,7 @@ public:
 
     qint32 m_bWordWrap = 1;
     qint32 m_bEchoCommands = 0;
+    qint32 m_bColour = 1;
     qint32 m_nScrollBackSize = 50;
     QIcon m_hConnectedIcon;
     QIcon m_hDisconnectedIcon;

@@ -1,5 +1,6 @@
 #include "framework/DocTemplate.h"
 
+#include "framework/DisplayText.h"
 #include "framework/DocFrame.h"
 #include "framework/Document.h"
 #include "framework/Prompter.h"
@@ -180,11 +181,12 @@ void DocTemplate::DiscardDocument(Document* pDocument)
 
 void DocTemplate::UpdateFrameTitles(const Document* pDocument)
 {
+    // The name comes from the file: shown escaped and cut, so that no name
+    // can break the title or be refused by the window system.
     const QList<DocFrame*> frames = GetFrames(pDocument);
+    const QString strName = DisplayText::Safe(pDocument->GetTitle());
     for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QString strTitle = frames.size() == 1
-            ? pDocument->GetTitle()
-            : QStringLiteral("%1:%2").arg(pDocument->GetTitle()).arg(i + 1);
+        const QString strTitle = frames.size() == 1 ? strName : QStringLiteral("%1:%2").arg(strName).arg(i + 1);
         frames[i]->setWindowTitle(strTitle);
     }
 }

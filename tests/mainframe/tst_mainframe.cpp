@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&File"),
                  (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap", "&Echo Commands"}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap", "C&olour", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Help"), (QStringList{"&Index", "&Using Help", "-", "&About Tavrin..."}));
         for (int nID : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARWINDOW, ID_SESSION_CONNECT, ID_FILE_PRINT})
             QVERIFY2(!Enabled(nID), qPrintable(QString::number(nID)));
@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&Edit"),
                  (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "&Echo Commands"}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "C&olour", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Disconnect"});
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep"));
         QVERIFY(Enabled(ID_SESSION_CONNECT));
@@ -179,6 +179,7 @@ private slots:
         QTest::addColumn<bool>("bDefault");
         QTest::newRow("word wrap") << int(ID_VIEW_WORDWRAP) << "WordWrap" << true;
         QTest::newRow("echo commands") << int(ID_VIEW_ECHOCOMMANDS) << "EchoCommands" << false;
+        QTest::newRow("colour") << int(ID_VIEW_COLOUR) << "Colour" << true;
     }
     void preferenceCheckMarks()
     {
