@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 class CChatSocket;
 class CmdUI;
@@ -99,10 +100,12 @@ private:
     void DestroySocket();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    void FlushDecoder();
+    void OnFlushTimer();
 
     InboundFilter m_filter;
     TextDecoder m_decoder;
-    bool m_bReadPosted = false;
+    QTimer m_flushTimer;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
     bool m_bPasswordUnknown = false;
