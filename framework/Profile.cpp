@@ -1,11 +1,11 @@
 #include "framework/Profile.h"
 
 #include "framework/IniText.h"
+#include "framework/SafeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
@@ -77,21 +77,6 @@ FileState ReadProfile(const QString& strPath, QByteArray* pBytes)
 #endif
 }
 
-// Replaces the file at strPath with bytes, atomically: a failed write leaves
-// the old file whole.
-bool SaveAtomically(const QString& strPath, const QByteArray& bytes)
-{
-    QSaveFile file(strPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // A buffered write can fail unseen until the flush; the commit must not follow it.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 QString Value(const QString& strSection, const QString& strEntry)
 {
     QByteArray bytes;
@@ -142,8 +127,8 @@ bool Profile::WriteProfileString(const QString& strSection, const QString& strEn
         return false;
     if (state == FileState::Missing) {
         QDir().mkpath(QFileInfo(strPath).absolutePath());
-        return SaveAtomically(strPath, changed);
+        return SafeFileWriter(strPath).Write(changed);
     }
     // Through a symlink to the file it names, so that the link stays a link.
-    return SaveAtomically(QFileInfo(strPath).canonicalFilePath(), changed);
+    return SafeFileWriter(QFileInfo(strPath).canonicalFilePath()).Write(changed);
 }

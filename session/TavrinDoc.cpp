@@ -4,6 +4,7 @@
 #include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CredentialStore.h"
+#include "framework/Profile.h"
 #include "framework/Prompter.h"
 #include "framework/SecretWipe.h"
 #include "framework/StringTable.h"
@@ -89,6 +90,7 @@ CTavrinDoc::CTavrinDoc()
     m_flushTimer.setInterval(kFlushAfterMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &CTavrinDoc::OnFlushTimer);
     Document::SetTitle(m_strName);
+    m_filter.SetStyleState(&m_sgr);
 }
 
 CTavrinDoc::~CTavrinDoc()
@@ -198,7 +200,15 @@ bool CTavrinDoc::EditSettings()
     WipeSecret(settings.strPassword);
     m_bChanged = true;
     SetTitle(m_strName);
+    BindHistory();
     return true;
+}
+
+void CTavrinDoc::BindHistory()
+{
+    m_history.SetMaxLines(Profile::GetProfileInt(QStringLiteral("Preferences"), QStringLiteral("HistorySize"),
+                                                 CommandHistory::kDefaultMaxLines));
+    m_history.SetFilePath(CommandHistory::FileForKey(CredentialKey()));
 }
 
 void CTavrinDoc::OnFileSettings()
@@ -211,6 +221,7 @@ bool CTavrinDoc::OnOpenDocument(const QString& strPathName)
     if (!Document::OnOpenDocument(strPathName))
         return false;
     SetTitle(m_strName);
+    BindHistory();
     // A password kept in the clear (an old file) is taken as it is.
     if (m_strPassword.isEmpty())
         FetchPassword();
@@ -264,6 +275,7 @@ void CTavrinDoc::OnCloseDocument()
 {
     if (IsConnected())
         Disconnect();
+    m_history.Flush();
     WipePassword();
     Document::OnCloseDocument();
 }
@@ -305,7 +317,12 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
         }
     }
     m_filter.Reset();
-    m_decoder.Reset();
+    m_sgr.Reset();
+    m_runBuilder.Reset();
+    m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
+                   m_nWindowRows);
+    m_decoder.SetCharset(m_stream.GetCharset());
+    SetInputMasked(false);
     m_bConnected = true;
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
@@ -382,30 +399,78 @@ qint64 CTavrinDoc::ReadBlocks(int nMaxBlocks, qint64 nBudgetNs)
         if (n == 0)
             break;
         nTotal += n;
-        m_filter.Filter(QByteArrayView(buffer, n), filtered);
+        if (!TakeFromHost(QByteArrayView(buffer, n), filtered)) {
+            Deliver(filtered, true);
+            OnHostDataBroken();
+            return nTotal;
+        }
     }
     Deliver(filtered);
+    AnswerHost();
     return nTotal;
 }
 
 void CTavrinDoc::ShowReceived(QByteArray block)
 {
     QByteArray filtered;
-    m_filter.Filter(block, filtered);
-    Deliver(filtered);
+    const bool bRead = TakeFromHost(block, filtered);
+    Deliver(filtered, !bRead);
+    if (bRead)
+        AnswerHost();
+    else
+        OnHostDataBroken();
+}
+
+// The block through the telnet protocol (and inflated, if compressed) into
+// the filter. Where the host changes the character set, what came before
+// is shown in the old one first.
+bool CTavrinDoc::TakeFromHost(QByteArrayView block, QByteArray& filtered)
+{
+    const bool bRead = m_stream.Receive(
+        block, [&](QByteArrayView plain) { m_filter.Filter(plain, filtered); },
+        [&](const Charset& charset) {
+            Deliver(filtered, true);
+            filtered.resize(0);
+            m_decoder.SetCharset(charset);
+        });
+    SetInputMasked(m_stream.IsHostEchoing());
+    return bRead;
+}
+
+// Sent once a batch is shown: a send waits, and what it waits for may read
+// the socket again.
+void CTavrinDoc::AnswerHost()
+{
+    const QByteArray replies = m_stream.TakeReplies();
+    if (!replies.isEmpty() && m_pSocket && m_bConnected)
+        m_pSocket->Send(replies);
+}
+
+// The host's compressed data cannot be read: the connection ends as if the
+// host had closed it, and nothing more of it is shown.
+void CTavrinDoc::OnHostDataBroken()
+{
+    if (!m_bConnected)
+        return;
+    m_pSocket->Close();
+    m_bConnected = false;
+    SetInputMasked(false);
+    TavrinMessageBox(IDS_HOST_DATA_UNREADABLE);
+    UpdateAllViews(nullptr);
 }
 
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
 {
     QString strText;
-    m_decoder.Decode(filtered, strText);
+    StyleRuns runs;
+    m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
-        m_decoder.Flush(strText);
+        m_runBuilder.Flush(m_decoder, strText, runs);
     else
         m_flushTimer.start();
     if (strText.isEmpty())
         return;
-    ShowInPanes(strText, StyleRuns());
+    ShowInPanes(strText, runs);
 }
 
 // A character cut off at the end of what came is shown once the stream
@@ -450,6 +515,10 @@ void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
 {
     m_nWindowColumns = qMax(1, nColumns);
     m_nWindowRows = qMax(1, nRows);
+    if (!m_bConnected)
+        return;
+    m_stream.SetWindowSize(m_nWindowColumns, m_nWindowRows);
+    AnswerHost();
 }
 
 void CTavrinDoc::SendLine(const QString& strLine)
@@ -466,6 +535,26 @@ void CTavrinDoc::SendLine(const QString& strLine)
     // A failed send changes nothing: the host's close, if it comes, says the rest.
     if (m_pSocket->Send(line) == Socket::kSendRefused)
         TavrinMessageBox(IDS_HOST_NOT_READING);
+}
+
+void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
+{
+    const bool bMasked = IsInputMasked();
+    SendLine(strLine);
+    // Still not connected: the user declined, or the connect failed; nothing went out.
+    // A line that holds the stored password in the clear is not kept or shown either.
+    if (bMasked || !IsConnected() || (!m_strPassword.isEmpty() && strLine.contains(m_strPassword)))
+        return;
+    m_history.Add(strLine);
+    if (bEcho) {
+        // What was typed, codes unexpanded, as a line of its own style.
+        TextStyle echo;
+        echo.nFlags = TextStyle::Echo;
+        StyleRuns runs;
+        if (!strLine.isEmpty())
+            runs.append(StyleRun{0, strLine.size(), echo});
+        ShowInPanes(strLine + QLatin1String("\r\n"), runs);
+    }
 }
 
 QString CTavrinDoc::ExpandLine(QString strLine) const
@@ -498,7 +587,7 @@ QString CTavrinDoc::ExpandLine(QString strLine) const
 
 QByteArray CTavrinDoc::EncodeText(QStringView strText) const
 {
-    return strText.toUtf8();
+    return m_stream.GetCharset().Encode(strText);
 }
 
 QByteArray CTavrinDoc::ExpandToBytes(const QString& strLine) const
