@@ -34,6 +34,8 @@ constexpr qint64 kReceiveBlock = 1024;
 // back, so that a flooding host never freezes the windows.
 constexpr int kBatchBlocks = 256;
 constexpr qint64 kBatchBudgetNs = 4'000'000;
+// How long the host's stream must pause before a held-back byte is shown.
+constexpr int kFlushAfterMs = 100;
 
 // A field's bytes for the file: as they were read while its text is still
 // what they read as, else its text as UTF-8.
@@ -84,6 +86,9 @@ QByteArray Expand(Line line, Encode encode, const QByteArray& persona, const QBy
 
 CTavrinDoc::CTavrinDoc()
 {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushAfterMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CTavrinDoc::OnFlushTimer);
     Document::SetTitle(m_strName);
     m_filter.SetStyleState(&m_sgr);
 }
@@ -327,6 +332,7 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
 
 void CTavrinDoc::Disconnect()
 {
+    FlushDecoder();
     if (m_pSocket)
         m_pSocket->Close();
     m_bConnected = false;
@@ -339,7 +345,7 @@ void CTavrinDoc::OnHostClosed(int)
     if (!m_bConnected)
         return;
     m_bConnected = false;
-    Deliver(QByteArray(), true);
+    FlushDecoder();
     TavrinMessageBox(IDS_HOST_CLOSED);
     UpdateAllViews(nullptr);
 }
@@ -363,14 +369,8 @@ void CTavrinDoc::ReadFromHost()
     ReadBlocks(kBatchBlocks, kBatchBudgetNs);
     // Qt reports new data once; what this batch left unread is read in the
     // next turn of the event loop.
-    if (m_pSocket && m_pSocket->BytesAvailable() > 0 && !m_bReadPosted) {
-        m_bReadPosted = true;
-        QTimer::singleShot(0, this, [this] {
-            m_bReadPosted = false;
-            if (m_pSocket)
-                ReadFromHost();
-        });
-    }
+    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+        m_pSocket->PostReceive();
 }
 
 void CTavrinDoc::ReadAllFromHost()
@@ -466,9 +466,27 @@ void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
     m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
         m_runBuilder.Flush(m_decoder, strText, runs);
+    else
+        m_flushTimer.start();
     if (strText.isEmpty())
         return;
     ShowInPanes(strText, runs);
+}
+
+// A character cut off at the end of what came is shown once the stream
+// pauses or ends: the host may never send the rest.
+void CTavrinDoc::FlushDecoder()
+{
+    m_flushTimer.stop();
+    Deliver(QByteArray(), true);
+}
+
+void CTavrinDoc::OnFlushTimer()
+{
+    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+        m_flushTimer.start();
+    else
+        FlushDecoder();
 }
 
 void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
@@ -515,7 +533,8 @@ void CTavrinDoc::SendLine(const QString& strLine)
     QByteArray line = ExpandToBytes(strLine);
     line.append('\n');
     // A failed send changes nothing: the host's close, if it comes, says the rest.
-    m_pSocket->Send(line);
+    if (m_pSocket->Send(line) == Socket::kSendRefused)
+        TavrinMessageBox(IDS_HOST_NOT_READING);
 }
 
 void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 class CChatSocket;
 class CmdUI;
@@ -109,6 +110,8 @@ private:
     void DestroySocket();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    void FlushDecoder();
+    void OnFlushTimer();
     bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
     void AnswerHost();
     void OnHostDataBroken();
@@ -121,7 +124,7 @@ private:
     SgrState m_sgr;
     StyleRunBuilder m_runBuilder;
     CommandHistory m_history;
-    bool m_bReadPosted = false;
+    QTimer m_flushTimer;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
     bool m_bPasswordUnknown = false;
