@@ -4,6 +4,7 @@
 #include "framework/CharsetDecoder.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SessionLog.h"
 #include "session/SgrState.h"
 #include "session/StyleRunBuilder.h"
 #include "session/TextStyle.h"
@@ -94,6 +95,13 @@ public:
     // Shows text with its style runs in every output pane of the session.
     void ShowInPanes(const QString& strText, const StyleRuns& runs);
 
+    // The session's log of what its panes show.
+    bool IsLogging() const { return m_log.IsOpen(); }
+    bool StartLog(const QString& strPath);
+    void StopLog() { m_log.Close(); }
+    void OnSessionLog();
+    void OnUpdateSessionLog(CmdUI* pCmdUI);
+
 signals:
     void InputMaskedChanged(bool bMasked);
 
@@ -103,6 +111,7 @@ private:
     void WipePassword();
     void StorePassword();
     void DestroySocket();
+    void StartAutoLog();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
     bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
@@ -114,6 +123,7 @@ private:
     CharsetDecoder m_decoder;
     SgrState m_sgr;
     StyleRunBuilder m_runBuilder;
+    SessionLog m_log;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
