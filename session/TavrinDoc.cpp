@@ -85,6 +85,7 @@ QByteArray Expand(Line line, Encode encode, const QByteArray& persona, const QBy
 CTavrinDoc::CTavrinDoc()
 {
     Document::SetTitle(m_strName);
+    m_filter.SetStyleState(&m_sgr);
 }
 
 CTavrinDoc::~CTavrinDoc()
@@ -311,6 +312,8 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
         }
     }
     m_filter.Reset();
+    m_sgr.Reset();
+    m_runBuilder.Reset();
     m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
                    m_nWindowRows);
     m_decoder.SetCharset(m_stream.GetCharset());
@@ -459,12 +462,13 @@ void CTavrinDoc::OnHostDataBroken()
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
 {
     QString strText;
-    m_decoder.Decode(filtered, strText);
+    StyleRuns runs;
+    m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
-        m_decoder.Flush(strText);
+        m_runBuilder.Flush(m_decoder, strText, runs);
     if (strText.isEmpty())
         return;
-    ShowInPanes(strText, StyleRuns());
+    ShowInPanes(strText, runs);
 }
 
 void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)

@@ -5,6 +5,8 @@
 #include "session/CommandHistory.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SgrState.h"
+#include "session/StyleRunBuilder.h"
 #include "session/TextStyle.h"
 
 #include <QByteArray>
@@ -116,6 +118,8 @@ private:
     HostStream m_stream;
     InboundFilter m_filter;
     CharsetDecoder m_decoder;
+    SgrState m_sgr;
+    StyleRunBuilder m_runBuilder;
     CommandHistory m_history;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
