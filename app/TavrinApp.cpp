@@ -274,7 +274,7 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
         return true;
     case ID_FILE_PRINT_SETUP:
         if (!pCmdUI)
-            Printing::PageSetup(m_pMainWnd.get());
+            Printing::PrintSetup(m_pMainWnd.get());
         return true;
     case ID_APP_EXIT:
         if (!pCmdUI)

@@ -17,13 +17,17 @@
 #include "views/SendView.h"
 #include "views/TavrinView.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWindow>
@@ -240,6 +244,41 @@ private slots:
             QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
             QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
         }
+    }
+
+    void printSetupChoosesThePrinter()
+    {
+        QVERIFY(Start());
+        Printing::SetDialogsEnabled(true);
+        const QString strPdf = m_pDir->filePath(QStringLiteral("setup.pdf"));
+        QString strTitle;
+        bool bPrinterChoice = false;
+        WhenModal<QPrintDialog>([&](QPrintDialog* pDialog) {
+            strTitle = pDialog->windowTitle();
+            auto* pPrinters = pDialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            bPrinterChoice = pPrinters && pPrinters->isVisible();
+            // The last choice is printing to a PDF file.
+            if (pPrinters)
+                pPrinters->setCurrentIndex(pPrinters->count() - 1);
+            if (auto* pFile = pDialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+                pFile->selectAll();
+                QTest::keyClicks(pFile, strPdf);
+            }
+            QPushButton* pOk = pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            if (pOk->text() == QLatin1String("OK"))
+                pOk->click();
+            else
+                pDialog->reject();
+        });
+        const bool bAccepted = Printing::PrintSetup(Frame());
+        Printing::SetDialogsEnabled(false);
+        const QString strChosen = Printing::Printer()->outputFileName();
+        Printing::Printer()->setOutputFileName(QString());
+        QCOMPARE(strTitle, QStringLiteral("Print Setup"));
+        QVERIFY(bPrinterChoice);
+        QVERIFY(bAccepted);
+        QCOMPARE(strChosen, strPdf);
+        QVERIFY(!QFile::exists(strPdf));
     }
 
     void closeDuringASendWaitsForIt_data()
