@@ -77,6 +77,7 @@ bool CMainFrame::LoadFrame()
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
         ShowMenuSet();
         UpdateTitle();
+        UpdateMaskMark();
         m_pRouter->UpdateAll();
     });
     connect(qApp, &QApplication::focusChanged, m_pRouter, &CommandRouter::UpdateAll);
@@ -142,6 +143,10 @@ void CMainFrame::BuildStatusBar()
 {
     m_pMessagePane = new QLabel(LoadString(AFX_IDS_IDLEMESSAGE));
     statusBar()->addWidget(m_pMessagePane, 1);
+    m_pMaskMark = new QLabel(LoadString(IDS_INPUT_HIDDEN));
+    m_pMaskMark->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_pMaskMark->hide();
+    statusBar()->addPermanentWidget(m_pMaskMark);
     const int nIDs[] = {IDS_INDICATOR_CAPS, IDS_INDICATOR_NUM, IDS_INDICATOR_SCRL};
     for (int i = 0; i < 3; ++i) {
         m_pIndicators[i] = new QLabel;
@@ -160,6 +165,14 @@ void CMainFrame::UpdateLockIndicators()
     const int nIDs[] = {IDS_INDICATOR_CAPS, IDS_INDICATOR_NUM, IDS_INDICATOR_SCRL};
     for (int i = 0; i < 3; ++i)
         m_pIndicators[i]->setText(bOn[i] ? LoadString(nIDs[i]) : QString());
+}
+
+void CMainFrame::UpdateMaskMark()
+{
+    CTavrinDoc* pDoc = GetActiveDocument();
+    if (pDoc)
+        connect(pDoc, &CTavrinDoc::InputMaskedChanged, this, &CMainFrame::UpdateMaskMark, Qt::UniqueConnection);
+    m_pMaskMark->setVisible(pDoc && pDoc->IsInputMasked());
 }
 
 void CMainFrame::ShowMenuSet()

@@ -62,6 +62,7 @@ private:
     void FillWindowList(QMenu* pMenu);
     void UpdateTitle();
     void UpdateLockIndicators();
+    void UpdateMaskMark();
     void ArrangeIcons();
     void OnHelp();
 
@@ -72,6 +73,8 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
+    // Shown while the active session's host hides what is typed.
+    QLabel* m_pMaskMark = nullptr;
     QList<QMenu*> m_mainMenus;
     QList<QMenu*> m_sessionMenus;
     QList<QAction*> m_windowListActions;

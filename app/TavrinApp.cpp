@@ -133,6 +133,7 @@ void CTavrinApp::LoadPreferences()
 {
     m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
     m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
+    m_bEchoCommands = Profile::GetProfileInt(kPreferences, QStringLiteral("EchoCommands"), 0);
     QFont font;
     const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
     if (!strFont.isEmpty() && font.fromString(strFont))
@@ -154,6 +155,17 @@ void CTavrinApp::OnViewWordWrap()
 void CTavrinApp::OnUpdateViewWordWrap(CmdUI* pCmdUI) const
 {
     pCmdUI->SetCheck(m_bWordWrap ? 1 : 0);
+}
+
+void CTavrinApp::OnViewEchoCommands()
+{
+    m_bEchoCommands = m_bEchoCommands ? 0 : 1;
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("EchoCommands"), m_bEchoCommands);
+}
+
+void CTavrinApp::OnUpdateViewEchoCommands(CmdUI* pCmdUI) const
+{
+    pCmdUI->SetCheck(m_bEchoCommands ? 1 : 0);
 }
 
 void CTavrinApp::OnViewFont()
@@ -263,6 +275,12 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateViewWordWrap(pCmdUI);
         else
             OnViewWordWrap();
+        return true;
+    case ID_VIEW_ECHOCOMMANDS:
+        if (pCmdUI)
+            OnUpdateViewEchoCommands(pCmdUI);
+        else
+            OnViewEchoCommands();
         return true;
     case ID_FILE_NEW:
         if (!pCmdUI)

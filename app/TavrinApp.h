@@ -37,6 +37,9 @@ public:
     bool GetWordWrap() const override { return m_bWordWrap != 0; }
     void OnViewWordWrap();
     void OnUpdateViewWordWrap(CmdUI* pCmdUI) const;
+    bool GetEchoCommands() const override { return m_bEchoCommands != 0; }
+    void OnViewEchoCommands();
+    void OnUpdateViewEchoCommands(CmdUI* pCmdUI) const;
     void OnViewFont();
     void OnAppAbout();
     // Gives every pane, open and to come, the font.
@@ -57,6 +60,7 @@ public:
     RecentFileList& GetRecentFileList() { return m_recentFiles; }
 
     qint32 m_bWordWrap = 1;
+    qint32 m_bEchoCommands = 0;
     qint32 m_nScrollBackSize = 50;
     QIcon m_hConnectedIcon;
     QIcon m_hDisconnectedIcon;

@@ -25,7 +25,17 @@ Archive& Archive::operator<<(quint32 n)
 
 Archive& Archive::operator<<(const QString& str)
 {
-    const QByteArray bytes = str.toUtf8();
+    return WriteCounted(str.toUtf8());
+}
+
+Archive& Archive::WriteRaw(QByteArrayView bytes)
+{
+    m_stored.append(bytes);
+    return *this;
+}
+
+Archive& Archive::WriteCounted(QByteArrayView bytes)
+{
     const qint64 n = bytes.size();
     if (n < 0xFF) {
         m_stored.append(char(n));
@@ -115,9 +125,26 @@ qint64 Archive::ReadLength(bool& bWide)
     return ReadDword();
 }
 
+QByteArrayView Archive::ReadRaw(qint64 nBytes)
+{
+    if (nBytes < 0) {
+        Fail(Error::BadFormat);
+        return {};
+    }
+    const char* p = nullptr;
+    return Take(nBytes, p) ? QByteArrayView(p, nBytes) : QByteArrayView();
+}
+
 Archive& Archive::operator>>(QString& str)
 {
+    QByteArray bytes;
+    return ReadText(str, bytes);
+}
+
+Archive& Archive::ReadText(QString& str, QByteArray& bytes)
+{
     str.clear();
+    bytes.clear();
     bool bWide = false;
     const qint64 nLength = ReadLength(bWide);
     // The bounds are checked before anything is allocated, so a length that
@@ -129,8 +156,10 @@ Archive& Archive::operator>>(QString& str)
         str.resize(nLength);
         for (qint64 i = 0; i < nLength; ++i)
             str[i] = QChar(qFromLittleEndian<quint16>(p + 2 * i));
+        bytes = str.toUtf8();
     } else {
-        str = TextDecoder::DecodeAll(QByteArrayView(p, nLength));
+        bytes = QByteArray(p, nLength);
+        str = TextDecoder::DecodeAll(bytes);
     }
     return *this;
 }

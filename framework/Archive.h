@@ -33,12 +33,24 @@ public:
     // else 0xFF and a 16-bit length below 0xFFFE, else 0xFF 0xFFFF and a
     // 32-bit length.
     Archive& operator<<(const QString& str);
+    // Bytes behind the same length prefix, as they are.
+    Archive& WriteCounted(QByteArrayView bytes);
+    // Bytes with no prefix.
+    Archive& WriteRaw(QByteArrayView bytes);
 
     Archive& operator>>(quint32& n);
     Archive& operator>>(qint32& n);
     // Also reads the wide form: 0xFF 0xFFFE, a length in characters in one of
     // the plain forms, then that many UTF-16LE characters.
     Archive& operator>>(QString& str);
+    // Reads a string as >> does, and also gives the bytes it was read from
+    // (for the wide form, its text as UTF-8, the form it is written back in).
+    Archive& ReadText(QString& str, QByteArray& bytes);
+    // The next nBytes bytes, with no prefix; empty when fewer remain (a
+    // failure, as for any read past the end).
+    QByteArrayView ReadRaw(qint64 nBytes);
+    // What a loading archive has not read yet.
+    QByteArrayView Remaining() const { return m_data.sliced(qMin(m_nPos, m_data.size())); }
 
 private:
     void Fail(Error error);

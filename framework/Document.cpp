@@ -4,21 +4,79 @@
 #include "framework/CmdUI.h"
 #include "framework/FileMessages.h"
 #include "framework/Prompter.h"
+#include "framework/SafeFileWriter.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
 #include "res/CommandIds.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 void ReportFailure(FileFailure failure, FileOperation operation, const QString& strPath)
 {
     TavrinMessageBox(FileFailureMessage(failure, operation, strPath));
+}
+
+// A document file is small; anything larger is not one.
+constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
+
+bool IsDocumentFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_size <= kMaxDocumentBytes;
+}
+
+// Reads the whole of a document file. What is not a regular file (a device,
+// a FIFO, a folder), or is larger than a document can be, is refused before
+// anything is read, and opening never waits: a FIFO with no writer would
+// block a plain open for good.
+std::optional<FileFailure> ReadDocumentFile(const QString& strPath, QByteArray& data)
+{
+    const QByteArray path = QFile::encodeName(strPath);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return ClassifyErrno(errno, FileOperation::Read).value_or(FileFailure::IoError);
+    if (!IsDocumentFile(info))
+        return FileFailure::Generic;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return ClassifyErrno(errno, FileOperation::Read).value_or(FileFailure::IoError);
+    // The name may have been pointed elsewhere since it was looked at.
+    std::optional<FileFailure> failure;
+    if (::fstat(fd, &info) != 0 || !IsDocumentFile(info)) {
+        failure = FileFailure::Generic;
+    } else {
+        // One byte more than the limit shows a file that grew past it.
+        data.resize(qsizetype(info.st_size) + 1);
+        qsizetype nRead = 0;
+        while (nRead < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + nRead, size_t(data.size() - nRead));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                failure = ClassifyErrno(errno, FileOperation::Read).value_or(FileFailure::IoError);
+                break;
+            }
+            if (n == 0)
+                break;
+            nRead += n;
+            if (nRead == data.size() && nRead <= kMaxDocumentBytes)
+                data.resize(qMin<qsizetype>(nRead * 2, kMaxDocumentBytes + 1));
+        }
+        if (!failure && nRead > kMaxDocumentBytes)
+            failure = FileFailure::Generic;
+        data.truncate(nRead);
+    }
+    ::close(fd);
+    return failure;
 }
 
 } // namespace
@@ -86,27 +144,10 @@ bool Document::OnNewDocument()
 
 bool Document::OnOpenDocument(const QString& strPathName)
 {
-    QFile file(strPathName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ReportFailure(ClassifyFileError(file.error(), FileOperation::Read, strPathName),
-                      FileOperation::Read, strPathName);
+    QByteArray data;
+    if (const std::optional<FileFailure> failure = ReadDocumentFile(strPathName, data)) {
+        ReportFailure(*failure, FileOperation::Read, strPathName);
         return false;
-    }
-    // A mapped file costs no copy; a file that cannot be mapped (an empty one,
-    // or one on a file system without mapping) is read instead.
-    QByteArray contents;
-    QByteArrayView data;
-    const qint64 nSize = file.size();
-    if (const uchar* pMapped = nSize > 0 ? file.map(0, nSize) : nullptr) {
-        data = QByteArrayView(reinterpret_cast<const char*>(pMapped), nSize);
-    } else {
-        contents = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            ReportFailure(ClassifyFileError(file.error(), FileOperation::Read, strPathName),
-                          FileOperation::Read, strPathName);
-            return false;
-        }
-        data = contents;
     }
     Archive ar(data);
     Serialize(ar);
@@ -122,31 +163,9 @@ bool Document::OnSaveDocument(const QString& strPathName)
 {
     Archive ar;
     Serialize(ar);
-    if (QFileInfo(strPathName).isDir()) {
-        ReportFailure(FileFailure::InvalidName, FileOperation::Write, strPathName);
-        return false;
-    }
-    QSaveFile file(strPathName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportFailure(ClassifyFileError(file.error(), FileOperation::Write, strPathName),
-                      FileOperation::Write, strPathName);
-        return false;
-    }
-    const QByteArray& data = ar.Data();
-    errno = 0;
-    if (file.write(data) != data.size()) {
-        // A short write carries no Qt error of its own; errno tells a full disk.
-        const int nErrno = errno;
-        FileFailure failure = ClassifyFileError(file.error(), FileOperation::Write, strPathName);
-        if (file.error() == QFileDevice::NoError)
-            failure = nErrno == ENOSPC ? FileFailure::DiskFull : FileFailure::IoError;
-        file.cancelWriting();
-        ReportFailure(failure, FileOperation::Write, strPathName);
-        return false;
-    }
-    if (!file.commit()) {
-        ReportFailure(ClassifyFileError(file.error(), FileOperation::Write, strPathName),
-                      FileOperation::Write, strPathName);
+    SafeFileWriter writer(strPathName);
+    if (!writer.Write(ar.Data())) {
+        ReportFailure(writer.Failure(), FileOperation::Write, strPathName);
         return false;
     }
     SetModifiedFlag(false);

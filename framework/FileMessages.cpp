@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 FileFailure ClassifyOpenError(FileOperation operation, const QString& strPath)
@@ -47,6 +49,32 @@ FileFailure ClassifyFileError(QFileDevice::FileError error, FileOperation operat
         return FileFailure::IoError;
     default:
         return FileFailure::Generic;
+    }
+}
+
+std::optional<FileFailure> ClassifyErrno(int nErrno, FileOperation operation)
+{
+    switch (nErrno) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return FileFailure::AccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return operation == FileOperation::Write ? FileFailure::DiskFull : FileFailure::IoError;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        return FileFailure::NotFound;
+    case EISDIR:
+        return operation == FileOperation::Write ? std::optional(FileFailure::InvalidName) : std::nullopt;
+    case EIO:
+    case EFBIG:
+        return FileFailure::IoError;
+    default:
+        return std::nullopt;
     }
 }
 

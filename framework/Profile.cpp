@@ -1,61 +1,88 @@
 #include "framework/Profile.h"
 
+#include "framework/IniText.h"
+#include "framework/SafeFileWriter.h"
+
 #include <QDir>
-#include <QIODevice>
-#include <QSettings>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-// QSettings' own INI format escapes names ("Recent%20File%20List"); this one
-// keeps them verbatim. Keys arrive as "Section/Entry".
-bool ReadIni(QIODevice& device, QSettings::SettingsMap& map)
+// A profile this large was not written by us; it is left alone.
+constexpr qint64 kMaxProfileBytes = 1024 * 1024;
+
+enum class FileState { Missing, Read, Refused };
+
+// Reads the profile, following a symlink, but only when it is a regular file
+// of at most kMaxProfileBytes: anything else (a FIFO, a device, a folder, a
+// dangling link) is never opened blocking nor read.
+FileState ReadProfile(const QString& strPath, QByteArray* pBytes)
 {
-    QString strSection;
-    while (!device.atEnd()) {
-        const QString strLine = QString::fromUtf8(device.readLine()).trimmed();
-        if (strLine.isEmpty() || strLine.startsWith(QLatin1Char(';')))
-            continue;
-        if (strLine.startsWith(QLatin1Char('[')) && strLine.endsWith(QLatin1Char(']'))) {
-            strSection = strLine.mid(1, strLine.size() - 2);
-            continue;
-        }
-        const qsizetype nEquals = strLine.indexOf(QLatin1Char('='));
-        if (nEquals <= 0 || strSection.isEmpty())
-            continue;
-        map.insert(strSection + QLatin1Char('/') + strLine.left(nEquals).trimmed(),
-                   strLine.mid(nEquals + 1).trimmed());
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(strPath);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        struct stat link {};
+        return errno == ENOENT && ::lstat(path.constData(), &link) != 0 ? FileState::Missing : FileState::Refused;
     }
-    return true;
-}
-
-bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map)
-{
-    QString strSection;
-    QByteArray out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const qsizetype nSlash = it.key().indexOf(QLatin1Char('/'));
-        const QString strKeySection = it.key().left(nSlash);
-        if (strKeySection != strSection || out.isEmpty()) {
-            if (!out.isEmpty())
-                out += '\n';
-            strSection = strKeySection;
-            out += '[' + strSection.toUtf8() + "]\n";
+    if (!S_ISREG(info.st_mode) || info.st_size > kMaxProfileBytes)
+        return FileState::Refused;
+    // Checked again on what was opened, in case the name changed hands meanwhile.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return FileState::Refused;
+    FileState state = FileState::Refused;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxProfileBytes) {
+        QByteArray bytes(kMaxProfileBytes + 1, Qt::Uninitialized);
+        qsizetype nRead = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + nRead, size_t(bytes.size() - nRead));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0)
+                    state = FileState::Read;
+                break;
+            }
+            nRead += n;
+            if (nRead > kMaxProfileBytes)
+                break; // it grew past the limit
         }
-        out += it.key().mid(nSlash + 1).toUtf8() + '=' + it.value().toString().toUtf8() + '\n';
+        bytes.truncate(nRead);
+        *pBytes = bytes;
     }
-    return device.write(out) == out.size();
+    ::close(fd);
+    return state;
+#else
+    const QFileInfo info(strPath);
+    if (!info.exists())
+        return info.isSymLink() ? FileState::Refused : FileState::Missing;
+    if (!info.isFile() || info.size() > kMaxProfileBytes)
+        return FileState::Refused;
+    QFile file(strPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return FileState::Refused;
+    *pBytes = file.read(kMaxProfileBytes + 1);
+    return file.error() == QFileDevice::NoError && pBytes->size() <= kMaxProfileBytes ? FileState::Read
+                                                                                     : FileState::Refused;
+#endif
 }
 
-QSettings::Format IniFormat()
+QString Value(const QString& strSection, const QString& strEntry)
 {
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), ReadIni, WriteIni);
-    return format;
-}
-
-QString Key(const QString& strSection, const QString& strEntry)
-{
-    return strSection + QLatin1Char('/') + strEntry;
+    QByteArray bytes;
+    if (ReadProfile(Profile::FilePath(), &bytes) != FileState::Read)
+        return QString();
+    return IniText(bytes).Value(strSection, strEntry);
 }
 
 } // namespace
@@ -69,14 +96,14 @@ QString Profile::FilePath()
 int Profile::GetProfileInt(const QString& strSection, const QString& strEntry, int nDefault)
 {
     bool bOk = false;
-    const int nValue = GetProfileString(strSection, strEntry).toInt(&bOk);
+    const int nValue = Value(strSection, strEntry).toInt(&bOk);
     return bOk ? nValue : nDefault;
 }
 
 QString Profile::GetProfileString(const QString& strSection, const QString& strEntry, const QString& strDefault)
 {
-    const QSettings settings(FilePath(), IniFormat());
-    return settings.value(Key(strSection, strEntry), strDefault).toString();
+    const QString strValue = Value(strSection, strEntry);
+    return strValue.isNull() ? strDefault : strValue;
 }
 
 bool Profile::WriteProfileInt(const QString& strSection, const QString& strEntry, int nValue)
@@ -86,8 +113,22 @@ bool Profile::WriteProfileInt(const QString& strSection, const QString& strEntry
 
 bool Profile::WriteProfileString(const QString& strSection, const QString& strEntry, const QString& strValue)
 {
-    QSettings settings(FilePath(), IniFormat());
-    settings.setValue(Key(strSection, strEntry), strValue);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    const QString strPath = FilePath();
+    QByteArray bytes;
+    const FileState state = ReadProfile(strPath, &bytes);
+    if (state == FileState::Refused)
+        return false;
+    IniText text(bytes);
+    text.SetValue(strSection, strEntry, strValue);
+    const QByteArray changed = text.Bytes();
+    if (state == FileState::Read && changed == bytes)
+        return true;
+    if (changed.size() > kMaxProfileBytes)
+        return false;
+    if (state == FileState::Missing) {
+        QDir().mkpath(QFileInfo(strPath).absolutePath());
+        return SafeFileWriter(strPath).Write(changed);
+    }
+    // Through a symlink to the file it names, so that the link stays a link.
+    return SafeFileWriter(QFileInfo(strPath).canonicalFilePath()).Write(changed);
 }

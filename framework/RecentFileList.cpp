@@ -1,5 +1,6 @@
 #include "framework/RecentFileList.h"
 
+#include "framework/DisplayText.h"
 #include "framework/Profile.h"
 
 #include <QDir>
@@ -57,12 +58,13 @@ void RecentFileList::Remove(int nIndex)
 
 QString RecentFileList::DisplayName(const QString& strPath, int nMaxLength)
 {
-    const QString strNative = QDir::toNativeSeparators(strPath);
-    if (strNative.size() <= nMaxLength)
-        return strNative;
+    // Shortened as shown: escapes count, and a cut never splits one.
+    const QString strSafe = DisplayText::Safe(QDir::toNativeSeparators(strPath));
+    if (strSafe.size() <= nMaxLength)
+        return strSafe;
     const QChar sep = QDir::separator();
-    const QString strName = QFileInfo(strPath).fileName();
-    const QStringList folders = QFileInfo(strPath).absolutePath().split(sep, Qt::SkipEmptyParts);
+    QStringList folders = strSafe.split(sep, Qt::SkipEmptyParts);
+    const QString strName = folders.isEmpty() ? strSafe : folders.takeLast();
     const QString strRoot = QString(sep) + folders.value(0) + sep;
     // Keep the first folder and as many of the last folders as fit.
     QString strTail = strName;

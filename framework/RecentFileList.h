@@ -19,7 +19,8 @@ public:
 
     int GetSize() const { return m_nSize; }
     const QStringList& GetFiles() const { return m_files; }
-    // The name shown in the menu: the path cut to at most nMaxLength
+    // The name shown in the menu: the path with control and bidirectional
+    // characters escaped (DisplayText::Safe), then cut to at most nMaxLength
     // characters by leaving out folders in the middle ("/home/.../x.mud");
     // the file's own name is always shown whole.
     static QString DisplayName(const QString& strPath, int nMaxLength = 30);

@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     if (ar.Failed())
         return 0;
 
-    // Saving writes the text as UTF-8, which may replace what the file held
-    // (a lone surrogate in a wide string, say); from then on it is stable.
+    // Saving keeps each plain string's bytes and writes a wide string as
+    // UTF-8, which may replace what the file held (a lone surrogate, say);
+    // the advanced settings block is written again only when it was read.
+    // From then on the bytes are stable.
     const QByteArray saved = Save(doc);
     Archive reload(saved);
     CTavrinDoc copy;
@@ -47,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     Require(copy.m_nPort == doc.m_nPort, "the port survives saving");
     Require(bool(copy.m_bAutoConnect) == bool(doc.m_bAutoConnect), "auto connect survives saving");
     Require(copy.m_strPassword.isEmpty(), "no password in a saved file");
+    Require(copy.m_bSecure == doc.m_bSecure && copy.m_strCharset == doc.m_strCharset
+                && copy.m_listTrustedFingerprints == doc.m_listTrustedFingerprints,
+            "the advanced settings survive saving");
     Require(Save(copy) == saved, "saving a loaded saved definition gives the same bytes");
     return 0;
 }

@@ -5,7 +5,7 @@
 TAVRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qtkeychain-qt6-dev
-    libgl-dev libx11-dev
+    libgl-dev libx11-dev zlib1g-dev
 )
 TAVRIN_TEST_PACKAGES=(
     tinymux

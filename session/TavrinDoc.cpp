@@ -5,9 +5,11 @@
 #include "framework/CmdUI.h"
 #include "framework/CredentialStore.h"
 #include "framework/Prompter.h"
+#include "framework/SecretWipe.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
 #include "session/ChatSocket.h"
+#include "session/MudExtension.h"
 #include "session/OutputPane.h"
 #include "session/SettingsEditor.h"
 #include "res/CommandIds.h"
@@ -16,13 +18,66 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
+
+// Whether a field's text is still what its bytes from the file read as.
+bool IsAsRead(const QString& strText, const QByteArray& raw)
+{
+    return strText.size() <= raw.size() && TextDecoder::DecodeAll(raw) == strText;
+}
 
 constexpr qint64 kReceiveBlock = 1024;
 // One notification reads at most this much before it hands the event loop
 // back, so that a flooding host never freezes the windows.
 constexpr int kBatchBlocks = 256;
 constexpr qint64 kBatchBudgetNs = 4'000'000;
+
+// A field's bytes for the file: as they were read while its text is still
+// what they read as, else its text as UTF-8.
+QByteArray StoredBytes(const QString& strText, const QByteArray& raw)
+{
+    return IsAsRead(strText, raw) ? raw : strText.toUtf8();
+}
+
+bool IsPercent(QChar ch) { return ch == u'%'; }
+bool IsPercent(char ch) { return ch == '%'; }
+bool StartsWith(QStringView line, const char* pszCode) { return line.startsWith(QLatin1StringView(pszCode)); }
+bool StartsWith(QByteArrayView line, const char* pszCode) { return line.startsWith(QByteArrayView(pszCode)); }
+
+// Expands %persona, %password and %% in a line; any other '%' is dropped.
+// The line is text, whose runs between the codes are encoded by encode, or
+// bytes as a file held them, copied as they are: the codes are ASCII, and an
+// ASCII byte never stands inside another character in either form.
+template <typename Line, typename Encode>
+QByteArray Expand(Line line, Encode encode, const QByteArray& persona, const QByteArray& password)
+{
+    static constexpr const char* pszPersona = "persona";
+    static constexpr const char* pszPassword = "password";
+    QByteArray result;
+    result.reserve(line.size());
+    qsizetype nRun = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (!IsPercent(line[i]))
+            continue;
+        result += encode(line.sliced(nRun, i - nRun));
+        const Line rest = line.sliced(i + 1);
+        if (!rest.isEmpty() && IsPercent(rest[0])) {
+            result += '%';
+            i += 1;
+        } else if (StartsWith(rest, pszPersona)) {
+            result += persona;
+            i += qsizetype(std::strlen(pszPersona));
+        } else if (StartsWith(rest, pszPassword)) {
+            result += password;
+            i += qsizetype(std::strlen(pszPassword));
+        }
+        nRun = i + 1;
+    }
+    result += encode(line.sliced(nRun));
+    return result;
+}
 
 } // namespace
 
@@ -34,17 +89,39 @@ CTavrinDoc::CTavrinDoc()
 CTavrinDoc::~CTavrinDoc()
 {
     DestroySocket();
+    WipePassword();
 }
 
 void CTavrinDoc::Serialize(Archive& ar)
 {
     if (ar.IsStoring()) {
         // The password lives in the credential store, never in the file.
-        ar << m_strName << m_strHostName << m_nPort << m_strPersona << QString()
-           << m_strConnectString << quint32(m_bAutoConnect ? 1 : 0);
+        ar.WriteCounted(StoredBytes(m_strName, m_rawName));
+        ar.WriteCounted(StoredBytes(m_strHostName, m_rawHostName));
+        ar << m_nPort;
+        ar.WriteCounted(StoredBytes(m_strPersona, m_rawPersona));
+        ar << QString();
+        ar.WriteCounted(StoredBytes(m_strConnectString, m_rawConnectString));
+        ar << quint32(m_bAutoConnect ? 1 : 0);
+        MudExtension advanced;
+        advanced.bSecure = m_bSecure;
+        advanced.strCharset = m_strCharset;
+        advanced.listTrustedFingerprints = m_listTrustedFingerprints;
+        advanced.Store(ar);
     } else {
-        ar >> m_strName >> m_strHostName >> m_nPort >> m_strPersona >> m_strPassword
-           >> m_strConnectString >> m_bAutoConnect;
+        ar.ReadText(m_strName, m_rawName);
+        ar.ReadText(m_strHostName, m_rawHostName);
+        ar >> m_nPort;
+        ar.ReadText(m_strPersona, m_rawPersona);
+        ar.ReadText(m_strPassword, m_rawPassword);
+        ar.ReadText(m_strConnectString, m_rawConnectString);
+        ar >> m_bAutoConnect;
+        // What follows the seven fields counts only as a block of ours.
+        const MudExtension advanced =
+            ar.Failed() ? MudExtension() : MudExtension::Parse(ar.Remaining()).value_or(MudExtension());
+        m_bSecure = advanced.bSecure;
+        m_strCharset = advanced.strCharset;
+        m_listTrustedFingerprints = advanced.listTrustedFingerprints;
     }
 }
 
@@ -100,6 +177,8 @@ bool CTavrinDoc::EditSettings()
     settings.strPassword = m_strPassword;
     settings.strConnectString = m_strConnectString;
     settings.bAutoConnect = m_bAutoConnect;
+    settings.bSecure = m_bSecure;
+    settings.strCharset = m_strCharset;
     if (!SettingsEditor::Current()->Edit(settings))
         return false;
     m_strName = settings.strName;
@@ -109,6 +188,9 @@ bool CTavrinDoc::EditSettings()
     m_strPassword = settings.strPassword;
     m_strConnectString = settings.strConnectString;
     m_bAutoConnect = settings.bAutoConnect;
+    m_bSecure = settings.bSecure;
+    m_strCharset = settings.strCharset;
+    WipeSecret(settings.strPassword);
     m_bChanged = true;
     SetTitle(m_strName);
     return true;
@@ -177,7 +259,14 @@ void CTavrinDoc::OnCloseDocument()
 {
     if (IsConnected())
         Disconnect();
+    WipePassword();
     Document::OnCloseDocument();
+}
+
+void CTavrinDoc::WipePassword()
+{
+    WipeSecret(m_strPassword);
+    WipeSecret(m_rawPassword);
 }
 
 bool CTavrinDoc::SaveModified()
@@ -211,7 +300,10 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
         }
     }
     m_filter.Reset();
-    m_decoder.Reset();
+    m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
+                   m_nWindowRows);
+    m_decoder.SetCharset(m_stream.GetCharset());
+    SetInputMasked(false);
     m_bConnected = true;
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
@@ -293,17 +385,64 @@ qint64 CTavrinDoc::ReadBlocks(int nMaxBlocks, qint64 nBudgetNs)
         if (n == 0)
             break;
         nTotal += n;
-        m_filter.Filter(QByteArrayView(buffer, n), filtered);
+        if (!TakeFromHost(QByteArrayView(buffer, n), filtered)) {
+            Deliver(filtered, true);
+            OnHostDataBroken();
+            return nTotal;
+        }
     }
     Deliver(filtered);
+    AnswerHost();
     return nTotal;
 }
 
 void CTavrinDoc::ShowReceived(QByteArray block)
 {
     QByteArray filtered;
-    m_filter.Filter(block, filtered);
-    Deliver(filtered);
+    const bool bRead = TakeFromHost(block, filtered);
+    Deliver(filtered, !bRead);
+    if (bRead)
+        AnswerHost();
+    else
+        OnHostDataBroken();
+}
+
+// The block through the telnet protocol (and inflated, if compressed) into
+// the filter. Where the host changes the character set, what came before
+// is shown in the old one first.
+bool CTavrinDoc::TakeFromHost(QByteArrayView block, QByteArray& filtered)
+{
+    const bool bRead = m_stream.Receive(
+        block, [&](QByteArrayView plain) { m_filter.Filter(plain, filtered); },
+        [&](const Charset& charset) {
+            Deliver(filtered, true);
+            filtered.resize(0);
+            m_decoder.SetCharset(charset);
+        });
+    SetInputMasked(m_stream.IsHostEchoing());
+    return bRead;
+}
+
+// Sent once a batch is shown: a send waits, and what it waits for may read
+// the socket again.
+void CTavrinDoc::AnswerHost()
+{
+    const QByteArray replies = m_stream.TakeReplies();
+    if (!replies.isEmpty() && m_pSocket && m_bConnected)
+        m_pSocket->Send(replies);
+}
+
+// The host's compressed data cannot be read: the connection ends as if the
+// host had closed it, and nothing more of it is shown.
+void CTavrinDoc::OnHostDataBroken()
+{
+    if (!m_bConnected)
+        return;
+    m_pSocket->Close();
+    m_bConnected = false;
+    SetInputMasked(false);
+    TavrinMessageBox(IDS_HOST_DATA_UNREADABLE);
+    UpdateAllViews(nullptr);
 }
 
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
@@ -343,6 +482,10 @@ void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
 {
     m_nWindowColumns = qMax(1, nColumns);
     m_nWindowRows = qMax(1, nRows);
+    if (!m_bConnected)
+        return;
+    m_stream.SetWindowSize(m_nWindowColumns, m_nWindowRows);
+    AnswerHost();
 }
 
 void CTavrinDoc::SendLine(const QString& strLine)
@@ -354,10 +497,28 @@ void CTavrinDoc::SendLine(const QString& strLine)
         if (!ConnectToHost(m_strHostName, m_nPort))
             return;
     }
-    QByteArray line = ExpandLine(strLine).toUtf8();
+    QByteArray line = ExpandToBytes(strLine);
     line.append('\n');
     // A failed send changes nothing: the host's close, if it comes, says the rest.
     m_pSocket->Send(line);
+}
+
+void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
+{
+    const bool bMasked = IsInputMasked();
+    SendLine(strLine);
+    // Still not connected: the user declined, or the connect failed; nothing went out.
+    if (bMasked || !IsConnected())
+        return;
+    if (bEcho) {
+        // What was typed, codes unexpanded, as a line of its own style.
+        TextStyle echo;
+        echo.nFlags = TextStyle::Echo;
+        StyleRuns runs;
+        if (!strLine.isEmpty())
+            runs.append(StyleRun{0, strLine.size(), echo});
+        ShowInPanes(strLine + QLatin1String("\r\n"), runs);
+    }
 }
 
 QString CTavrinDoc::ExpandLine(QString strLine) const
@@ -386,4 +547,23 @@ QString CTavrinDoc::ExpandLine(QString strLine) const
         // Any other '%' is dropped.
     }
     return strResult;
+}
+
+QByteArray CTavrinDoc::EncodeText(QStringView strText) const
+{
+    return m_stream.GetCharset().Encode(strText);
+}
+
+QByteArray CTavrinDoc::ExpandToBytes(const QString& strLine) const
+{
+    const auto encode = [this](QStringView text) { return EncodeText(text); };
+    const auto stored = [&encode](const QString& strText, const QByteArray& raw) {
+        return IsAsRead(strText, raw) ? raw : encode(strText);
+    };
+    const QByteArray persona = stored(m_strPersona, m_rawPersona);
+    const QByteArray password = stored(m_strPassword, m_rawPassword);
+    if (strLine == m_strConnectString && IsAsRead(m_strConnectString, m_rawConnectString))
+        return Expand(QByteArrayView(m_rawConnectString), [](QByteArrayView bytes) { return bytes; },
+                      persona, password);
+    return Expand(QStringView(strLine), encode, persona, password);
 }

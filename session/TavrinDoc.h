@@ -1,7 +1,8 @@
 #pragma once
 
 #include "framework/Document.h"
-#include "framework/TextDecoder.h"
+#include "framework/CharsetDecoder.h"
+#include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/TextStyle.h"
 
@@ -36,7 +37,7 @@ public:
     // Advanced settings, kept after the seven fields only when not default.
     bool m_bSecure = false;           // connect with TLS
     QString m_strCharset;             // empty: automatic (UTF-8, else Windows-1252)
-    QList<QByteArray> m_listTrustedFingerprints; // SHA-256 of certificates the user trusted
+    QList<QByteArray> m_listTrustedFingerprints; // SHA-256 of certificates the user trusted (32-byte digests)
 
     // The definition and its file.
     void Serialize(Archive& ar) override;
@@ -70,7 +71,17 @@ public:
     void ReadAllFromHost();
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
+    // A command the user typed: sent as a line, then, unless the input is
+    // masked, shown in the session's panes as typed when bEcho.
+    void SendCommand(const QString& strLine, bool bEcho);
     QString ExpandLine(QString strLine) const;
+    // The bytes a line goes out as: expanded as ExpandLine does, with the
+    // persona and password as the file holds them while they are unchanged,
+    // and the rest of the text encoded by EncodeText. The connect string,
+    // unchanged, goes out as the file holds it too.
+    QByteArray ExpandToBytes(const QString& strLine) const;
+    // Text as the session sends it.
+    QByteArray EncodeText(QStringView strText) const;
 
     // While the host echoes for us (telnet ECHO), typed input is hidden and
     // never kept, echoed or logged.
@@ -86,17 +97,30 @@ signals:
 
 private:
     void FetchPassword();
+    // Overwrites, then empties, every copy of the password the document holds.
+    void WipePassword();
     void StorePassword();
     void DestroySocket();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
+    void AnswerHost();
+    void OnHostDataBroken();
 
+    HostStream m_stream;
     InboundFilter m_filter;
-    TextDecoder m_decoder;
+    CharsetDecoder m_decoder;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
     bool m_bPasswordUnknown = false;
+    // Each string field's bytes as the file held them. A field whose text is
+    // still what they read as is written back, and sent, as these bytes.
+    QByteArray m_rawName;
+    QByteArray m_rawHostName;
+    QByteArray m_rawPersona;
+    QByteArray m_rawPassword;
+    QByteArray m_rawConnectString;
     bool m_bInputMasked = false;
     int m_nWindowColumns = 80;
     int m_nWindowRows = 24;

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QIcon>
 
-// What the session windows need from the application: the word-wrap
-// preference, the scroll-back size, the panes' font and the two session
-// icons. The application installs itself; tests may install their own.
+// What the session windows need from the application: the word-wrap and
+// echo preferences, the scroll-back size, the panes' font and the two
+// session icons. The application installs itself; tests may install their own.
 class PaneEnvironment
 {
 public:
@@ -17,6 +17,9 @@ public:
     virtual QFont GetPaneFont() const = 0;
     virtual QIcon GetConnectedIcon() const = 0;
     virtual QIcon GetDisconnectedIcon() const = 0;
+    // Whether sent commands are shown in the output panes (View > Echo
+    // Commands); off unless the application says otherwise.
+    virtual bool GetEchoCommands() const { return false; }
 
     // The environment in use; never null. Until one is installed: word wrap
     // on, 50,000 lines, the fixed pane font, no icons.

@@ -7,10 +7,15 @@
 
 class CTavrinDoc;
 class QKeyEvent;
+class QLineEdit;
 
 // The input pane: the user types a command here and Enter sends it. The
 // text then stays, all selected, so that typing replaces it and Enter alone
 // sends it again. The pane never wraps: a long line scrolls sideways.
+//
+// While the host echoes for us (a password prompt) the pane is masked: a
+// password field takes its place, shows bullets, keeps nothing after Enter
+// and gives nothing to the clipboard or to accessibility.
 class CSendView : public QPlainTextEdit, public View, public CommandTarget
 {
     Q_OBJECT
@@ -25,8 +30,13 @@ public:
     // The whole text, lines joined by CR LF.
     QString GetWindowText() const;
 
+    bool IsMasked() const { return m_bMasked; }
+    // The field that takes typed input while the pane is masked.
+    QLineEdit* GetMaskedEdit() const { return m_pMaskedEdit; }
+
     // Undo, Cut, Copy, Paste and Print.
     bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
+    void OnInitialUpdate() override;
 
     // The frame decides the pane's height (one line); it asks for no minimum.
     QSize sizeHint() const override;
@@ -34,7 +44,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:
     void OnChar(QKeyEvent* pEvent);
+    // Keys the pane handles itself in either state; true when taken.
+    bool HandlePaneKey(QKeyEvent* pEvent);
+    void SendInput();
+    void SetMasked(bool bMasked);
+
+    QLineEdit* m_pMaskedEdit = nullptr;
+    bool m_bMasked = false;
 };

@@ -35,6 +35,7 @@ private slots:
         doc.m_strPersona = QStringLiteral("Bob");
         doc.m_strPassword = QStringLiteral("s3cr%persona");
         QCOMPARE(doc.ExpandLine(line), expanded);
+        QCOMPARE(doc.ExpandToBytes(line), expanded.toUtf8());
     }
 
     void emptyPasswordVanishes()

@@ -30,11 +30,14 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWhatsThis>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -104,6 +107,7 @@ private slots:
     {
         m_pDir = new QTemporaryDir;
         qputenv("XDG_CONFIG_HOME", m_pDir->filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
         m_pStore = new MemoryCredentialStore;
         m_pHost = new FakeHost;
@@ -127,7 +131,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&File"),
                  (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap"}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Help"), (QStringList{"&Index", "&Using Help", "-", "&About Tavrin..."}));
         for (int nID : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARWINDOW, ID_SESSION_CONNECT, ID_FILE_PRINT})
             QVERIFY2(!Enabled(nID), qPrintable(QString::number(nID)));
@@ -153,7 +157,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&Edit"),
                  (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font..."}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Disconnect"});
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep"));
         QVERIFY(Enabled(ID_SESSION_CONNECT));
@@ -163,15 +167,50 @@ private slots:
         QVERIFY(m_pHost->waitForClientDisconnected());
     }
 
-    void wordWrapCheckMark()
+    void preferenceCheckMarks_data()
     {
+        QTest::addColumn<int>("nID");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("bDefault");
+        QTest::newRow("word wrap") << int(ID_VIEW_WORDWRAP) << "WordWrap" << true;
+        QTest::newRow("echo commands") << int(ID_VIEW_ECHOCOMMANDS) << "EchoCommands" << false;
+    }
+    void preferenceCheckMarks()
+    {
+        QFETCH(int, nID);
+        QFETCH(QString, key);
+        QFETCH(bool, bDefault);
         QVERIFY(Start());
-        QAction* pWrap = Frame()->GetRouter()->Action(ID_VIEW_WORDWRAP);
+        QAction* pItem = Frame()->GetRouter()->Action(nID);
         Frame()->GetRouter()->UpdateAll();
-        QVERIFY(pWrap->isChecked());
-        pWrap->trigger();
-        QVERIFY(!pWrap->isChecked());
-        QCOMPARE(Profile::GetProfileInt("Preferences", "WordWrap", 1), 0);
+        QCOMPARE(pItem->isChecked(), bDefault);
+        pItem->trigger();
+        QCOMPARE(pItem->isChecked(), !bDefault);
+        QCOMPARE(Profile::GetProfileInt("Preferences", key, -1), bDefault ? 0 : 1);
+    }
+
+    void maskMarkFollowsTheActiveSession()
+    {
+        QVERIFY(Start({WriteSession("keep.mud")}));
+        QVERIFY(m_pHost->waitForConnection());
+        CTavrinDoc* pFirst = Frame()->GetActiveDocument();
+        QLabel* pMark = nullptr;
+        for (QLabel* pLabel : Frame()->statusBar()->findChildren<QLabel*>()) {
+            if (pLabel->text() == QLatin1String("Input hidden by the host"))
+                pMark = pLabel;
+        }
+        QVERIFY(pMark);
+        QVERIFY(!pMark->isVisible());
+        pFirst->SetInputMasked(true);
+        QVERIFY(pMark->isVisible());
+        m_pApp->OpenDocumentFile(WriteSession("other.mud", false));
+        QTRY_VERIFY(Frame()->GetActiveDocument() != pFirst);
+        QVERIFY(!pMark->isVisible());
+        Frame()->GetMdiArea()->activatePreviousSubWindow();
+        QTRY_COMPARE(Frame()->GetActiveDocument(), pFirst);
+        QVERIFY(pMark->isVisible());
+        pFirst->SetInputMasked(false);
+        QVERIFY(!pMark->isVisible());
     }
 
     void printFollowsTheActivePane()
@@ -279,13 +318,21 @@ private slots:
         QTest::newRow("only the last folder fits") << "/home/player/adventures/dark-keep.mud" << "/home/.../dark-keep.mud";
         QTest::newRow("long name stays whole") << "/home/p/a-very-long-name-for-a-mud-file.mud"
                                                << "a-very-long-name-for-a-mud-file.mud";
+        // Outside characters may neither open a shortcut column, break the
+        // line nor reverse what follows; the cut counts the escapes.
+        QTest::newRow("tab") << "/a/x\tCtrl+Q.mud" << "/a/x\\tCtrl+Q.mud";
+        QTest::newRow("line break") << "/a/x\n[P].mud" << "/a/x\\n[P].mud";
+        QTest::newRow("right-to-left override") << QString::fromUtf16(u"/a/x\u202Edum.exe")
+                                                << "/a/x\\u202Edum.exe";
+        QTest::newRow("escapes make it long") << "/home/games/dark/\x1b\x1b\x1b.mud"
+                                              << "/home/.../\\x1B\\x1B\\x1B.mud";
     }
     void displayNames()
     {
         QFETCH(QString, path);
         QFETCH(QString, shown);
         QCOMPARE(RecentFileList::DisplayName(path), shown);
-        QVERIFY(shown.size() <= 30 || shown == QFileInfo(path).fileName());
+        QVERIFY(shown.size() <= 30 || !shown.contains(QLatin1Char('/')));
     }
 
     void commandLineWithSpacesIsOneName()
@@ -294,6 +341,38 @@ private slots:
         QVERIFY(Start(strPath.split(QLatin1Char(' '))));
         QVERIFY(Frame()->GetActiveDocument());
         QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    // The program holds passwords in memory: it must never leave a core dump.
+    void programTurnsCoreDumpsOff()
+    {
+        rlimit limit {};
+        getrlimit(RLIMIT_CORE, &limit);
+        if (limit.rlim_max == 0)
+            QSKIP("core dumps are off for this test already");
+        // The program starts with core dumps allowed, as a user's shell may.
+        const rlimit old = limit;
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_CORE, &limit);
+        QProcess program;
+        program.start(qEnvironmentVariable("TAVRIN_BINARY"), QStringList());
+        setrlimit(RLIMIT_CORE, &old);
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program] {
+            program.kill();
+            program.waitForFinished();
+        });
+        const QString strLimits = QStringLiteral("/proc/%1/limits").arg(program.processId());
+        const auto coreLimit = [&strLimits] {
+            QFile file(strLimits);
+            if (!file.open(QIODevice::ReadOnly))
+                return QByteArray();
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.startsWith("Max core file size"))
+                    return line.simplified();
+            return QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(coreLimit(), QByteArray("Max core file size 0 0 bytes"), 10000);
     }
 
     void secondStartHandsTheFileOver()

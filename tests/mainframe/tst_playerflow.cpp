@@ -69,6 +69,7 @@ private slots:
     {
         QTemporaryDir dir;
         qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath("data").toUtf8());
         qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
         MemoryCredentialStore store;
         FakeHost host;

@@ -11,8 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <optional>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -174,6 +178,170 @@ private slots:
         QCOMPARE(doc.m_strName, QStringLiteral("C\u00e9f"));
     }
 
+    // A field keeps the bytes the file held, whatever they read as, until
+    // the user changes its text; a changed field is stored as UTF-8.
+    void fieldBytesAreKept_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("latin-1") << Hex("43E966") << QString() << Hex("43E966");
+        QTest::newRow("windows-1252") << Hex("80") << QString() << Hex("80");
+        QTest::newRow("lone lead byte") << Hex("41C3") << QString() << Hex("41C3");
+        QTest::newRow("utf-8") << Hex("43C3A966") << QString() << Hex("43C3A966");
+        QTest::newRow("same text typed again") << Hex("43E966") << QStringLiteral("C\u00e9f") << Hex("43E966");
+        QTest::newRow("edited") << Hex("43E966") << QStringLiteral("C\u00e9fe") << Hex("43C3A96665");
+    }
+    void fieldBytesAreKept()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, edited);
+        QFETCH(QByteArray, stored);
+        const QByteArray rest = Str("mud.example.org") + Dword(23) + Str(name) + Str("") + Str(name) + Dword(0);
+        const QByteArray bytes = Str(name) + rest;
+        CTavrinDoc doc;
+        Archive ar(bytes);
+        doc.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        if (!edited.isNull())
+            doc.m_strName = edited;
+        QCOMPARE(Stored(doc), Str(stored) + rest);
+    }
+
+    void loginGoesOutAsStored_data()
+    {
+        QTest::addColumn<QString>("persona");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("sent");
+        const QByteArray login = "connect " + Hex("4A6F73E9") + " " + Hex("70E9") + " caf" + Hex("E9");
+        QTest::newRow("connect string") << QString() << QString() << login;
+        QTest::newRow("typed line") << QString() << QStringLiteral("%persona caf\u00e9") << Hex("4A6F73E9") + " caf" + Hex("C3A9");
+        QTest::newRow("persona edited") << QStringLiteral("Jos\u00e9e") << QStringLiteral("%persona")
+                                        << Hex("4A6F73C3A965");
+    }
+    void loginGoesOutAsStored()
+    {
+        QFETCH(QString, persona);
+        QFETCH(QString, line);
+        QFETCH(QByteArray, sent);
+        // A persona, a clear-text password and a connect string in Latin-1.
+        const QByteArray bytes = Str("Old") + Str("mud.example.org") + Dword(23) + Str(Hex("4A6F73E9"))
+            + Str(Hex("70E9")) + Str("connect %persona %password caf" + Hex("E9")) + Dword(0);
+        CTavrinDoc doc;
+        Archive ar(bytes);
+        doc.Serialize(ar);
+        QCOMPARE(doc.m_strPersona, QStringLiteral("Jos\u00e9"));
+        if (!persona.isNull())
+            doc.m_strPersona = persona;
+        QCOMPARE(doc.ExpandToBytes(line.isNull() ? doc.m_strConnectString : line), sent);
+    }
+
+    void passwordFromTheStoreGoesOutAsText()
+    {
+        const QString strPath = WriteFile("stored.mud", Str("S") + Str("h") + Dword(1) + Str("Bob") + Str("")
+                                                            + Str("") + Dword(0));
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        store.m_secrets.insert(QStringLiteral("Bob@h:1"), QStringLiteral("p\u00e9"));
+        CTavrinDoc doc;
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QCOMPARE(doc.ExpandToBytes(QStringLiteral("%password")), Hex("70C3A9"));
+    }
+
+    void passwordIsWipedOnClose()
+    {
+        const QString strPath = WriteFile("wipe.mud", Str("S") + Str("h") + Dword(1) + Str("Bob") + Str("hunter2")
+                                                          + Str("") + Dword(0));
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        CTavrinDoc doc;
+        doc.SetAutoDelete(false);
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QCOMPARE(doc.ExpandToBytes(QStringLiteral("%password")), QByteArray("hunter2"));
+        doc.OnCloseDocument();
+        QVERIFY(doc.m_strPassword.isEmpty());
+        QVERIFY(doc.ExpandToBytes(QStringLiteral("%password")).isEmpty());
+    }
+
+    void advancedSettingsBlock_data()
+    {
+        QTest::addColumn<bool>("bSecure");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<int>("nFingerprints");
+        QTest::addColumn<QByteArray>("block");
+        const QByteArray fingerprint(32, '\xAB');
+        QTest::newRow("tls") << true << QString() << 0 << "TAVX" + Hex("01") + Dword(1) + Hex("01 01 01");
+        QTest::newRow("charset") << false << "KOI8-R" << 0 << "TAVX" + Hex("01") + Dword(1) + Hex("02") + Str("KOI8-R");
+        QTest::newRow("fingerprints") << false << QString() << 2
+                                      << "TAVX" + Hex("01") + Dword(2) + Hex("03") + Str(fingerprint) + Hex("03")
+                                             + Str(QByteArray(32, '\xCD'));
+        QTest::newRow("all") << true << "ISO-8859-15" << 1
+                             << "TAVX" + Hex("01") + Dword(3) + Hex("01 01 01 02") + Str("ISO-8859-15") + Hex("03")
+                                    + Str(fingerprint);
+    }
+    void advancedSettingsBlock()
+    {
+        QFETCH(bool, bSecure);
+        QFETCH(QString, charset);
+        QFETCH(int, nFingerprints);
+        QFETCH(QByteArray, block);
+        const QList<QByteArray> fingerprints = QList<QByteArray>{QByteArray(32, '\xAB'), QByteArray(32, '\xCD')}.mid(0, nFingerprints);
+        CTavrinDoc doc;
+        doc.m_bSecure = bSecure;
+        doc.m_strCharset = charset;
+        doc.m_listTrustedFingerprints = fingerprints;
+        const QByteArray bytes = Stored(doc);
+        QCOMPARE(bytes, kDefault + block);
+
+        CTavrinDoc loaded;
+        Archive ar(bytes);
+        loaded.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        QCOMPARE(loaded.m_bSecure, bSecure);
+        QCOMPARE(loaded.m_strCharset, charset);
+        QCOMPARE(loaded.m_listTrustedFingerprints, fingerprints);
+        QCOMPARE(loaded.m_strName, QStringLiteral("untitled"));
+        QCOMPARE(Stored(loaded), bytes);
+    }
+
+    // Bytes after the seven fields that are not a block of ours, or not a
+    // whole one, are ignored: the definition opens with default settings.
+    void unreadableBlockIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("text") << QByteArray("trailing bytes");
+        QTest::newRow("tag only") << QByteArray("TAVX");
+        QTest::newRow("later version") << "TAVX" + Hex("02") + Dword(1) + Hex("01 01 01");
+        QTest::newRow("cut") << "TAVX" + Hex("01") + Dword(1) + Hex("01 01");
+        QTest::newRow("count past the end") << "TAVX" + Hex("01") + Dword(0xFFFFFFFF) + Hex("01 01 01");
+        QTest::newRow("value past the end") << "TAVX" + Hex("01") + Dword(1) + Hex("02 FFFFFFFFFF7F") + "UTF-8";
+    }
+    void unreadableBlockIsIgnored()
+    {
+        QFETCH(QByteArray, tail);
+        const QByteArray bytes = kDefault + tail;
+        CTavrinDoc doc;
+        Archive ar(bytes);
+        doc.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        QVERIFY(!doc.m_bSecure);
+        QVERIFY(doc.m_strCharset.isEmpty());
+        QVERIFY(doc.m_listTrustedFingerprints.isEmpty());
+        QCOMPARE(Stored(doc), kDefault);
+    }
+
+    void unknownFieldsOfABlockAreSkipped()
+    {
+        const QByteArray bytes = kDefault + "TAVX" + Hex("01") + Dword(3) + Hex("09") + Str("later") + Hex("03")
+            + Str("short") + Hex("02") + Str("UTF-8") + "junk";
+        CTavrinDoc doc;
+        Archive ar(bytes);
+        doc.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        QCOMPARE(doc.m_strCharset, QStringLiteral("UTF-8"));
+        QVERIFY(doc.m_listTrustedFingerprints.isEmpty());
+    }
+
     void bytesAfterTheLastFieldAreIgnoredAndDropped()
     {
         const QString strPath = WriteFile("tail.mud", kDefault + "trailing bytes");
@@ -333,20 +501,31 @@ private slots:
         QVERIFY(doc.m_bChanged);
     }
 
+    void failedSaveLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<int>("nConnectLength");
+        QTest::addColumn<int>("nLimit");
+        // A definition smaller than a write buffer fails only when the buffer
+        // is flushed; one larger fails in the write itself.
+        QTest::newRow("small") << 30 << 16;
+        QTest::newRow("large") << 64 * 1024 << 4096;
+    }
     void failedSaveLeavesTheOldFileWhole()
     {
+        QFETCH(int, nConnectLength);
+        QFETCH(int, nLimit);
         // A file-size limit makes the write fail the way a full disk would,
         // and works for root too.
         const QString strPath = WriteFile("keep.mud", kDefault);
         ScriptedPrompter prompter;
         MemoryCredentialStore store;
         CTavrinDoc doc;
-        doc.m_strConnectString = QString(64 * 1024, QLatin1Char('x'));
+        doc.m_strConnectString = QString(nConnectLength, QLatin1Char('x'));
         doc.m_bChanged = true;
         rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
         rlimit small = old;
-        small.rlim_cur = 4096;
+        small.rlim_cur = rlim_t(nLimit);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &small);
         const bool bSaved = doc.OnSaveDocument(strPath);
@@ -357,6 +536,79 @@ private slots:
         QCOMPARE(ReadFile(strPath), kDefault);
         QCOMPARE(prompter.m_asked, QStringList{QStringLiteral("An unexpected error occurred while writing keep.mud.")});
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter("keep"), QStringList{"keep.mud"});
+    }
+
+    // The causes a failed write or read reports, by the system's error number
+    // (root passes every permission check, so these are met through the mapping).
+    void systemErrorMessages_data()
+    {
+        QTest::addColumn<int>("nErrno");
+        QTest::addColumn<bool>("bWrite");
+        QTest::addColumn<QString>("message");
+        const QString strAccessWrite = "Unable to write to a.mud, it is read-only or opened by someone else.";
+        QTest::newRow("permission, writing") << EACCES << true << strAccessWrite;
+        QTest::newRow("not permitted, writing") << EPERM << true << strAccessWrite;
+        QTest::newRow("read-only file system") << EROFS << true << strAccessWrite;
+        QTest::newRow("permission, reading") << EACCES << false
+                                             << "Unable to read from a.mud, it is opened by someone else.";
+        QTest::newRow("disk full") << ENOSPC << true << "Destination disk drive is full.";
+        QTest::newRow("quota") << EDQUOT << true << "Destination disk drive is full.";
+        QTest::newRow("too large") << EFBIG << true << "An unexpected error occurred while writing a.mud.";
+        QTest::newRow("device") << EIO << false << "An unexpected error occurred while reading a.mud.";
+        QTest::newRow("no folder") << ENOENT << true
+                                   << "a.mud\nCannot find this file.\nPlease verify that the correct path and file name are given.";
+    }
+    void systemErrorMessages()
+    {
+        QFETCH(int, nErrno);
+        QFETCH(bool, bWrite);
+        QFETCH(QString, message);
+        const FileOperation op = bWrite ? FileOperation::Write : FileOperation::Read;
+        const std::optional<FileFailure> failure = ClassifyErrno(nErrno, op);
+        QVERIFY(failure);
+        QCOMPARE(FileFailureMessage(*failure, op, QStringLiteral("/some/folder/a.mud")), message);
+    }
+
+    void onlyASmallRegularFileIsRead_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder") << QString();
+        QTest::newRow("device") << QStringLiteral("/dev/null");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("over 1 MiB") << QStringLiteral("huge.mud");
+    }
+    void onlyASmallRegularFileIsRead()
+    {
+        QFETCH(QString, path);
+        QString strPath = path.startsWith(QLatin1Char('/')) ? path : m_dir.filePath(path);
+        if (path == QLatin1String("fifo")) {
+            QFile::remove(strPath);
+            QCOMPARE(::mkfifo(QFile::encodeName(strPath).constData(), 0600), 0);
+        } else if (path == QLatin1String("huge.mud")) {
+            // Sparse, and a definition in its first bytes: only its size is wrong.
+            WriteFile(path, kDefault);
+            QVERIFY(QFile::resize(strPath, 1024 * 1024 + 1));
+        } else if (path.isEmpty()) {
+            strPath = m_dir.path();
+        }
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        CTavrinDoc doc;
+        // A FIFO with no writer would hold an ordinary open for good.
+        QVERIFY(!doc.OnOpenDocument(strPath));
+        QCOMPARE(prompter.m_asked, QStringList{QStringLiteral("Failed to open document.")});
+        QCOMPARE(store.m_nReads, 0);
+    }
+
+    void aMebibyteFileOpens()
+    {
+        const QString strPath = WriteFile("big.mud", kDefault);
+        QVERIFY(QFile::resize(strPath, 1024 * 1024));
+        ScriptedPrompter prompter;
+        MemoryCredentialStore store;
+        CTavrinDoc doc;
+        QVERIFY(doc.OnOpenDocument(strPath));
+        QVERIFY(prompter.m_asked.isEmpty());
     }
 
     void fileErrorMessages_data()

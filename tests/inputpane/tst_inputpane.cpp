@@ -1,0 +1,339 @@
+// What the user types into the input pane: the masked pane at a host's
+// password prompt, the echo of sent commands, the keys that scroll the
+// output pane, the command history and its search.
+
+#include "framework/CmdUI.h"
+#include "framework/DocTemplate.h"
+#include "res/CommandIds.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/support/FakeHost.h"
+#include "views/ChildFrame.h"
+#include "views/PaneEnvironment.h"
+#include "views/SendView.h"
+#include "views/TavrinView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class TestEnvironment final : public PaneEnvironment
+{
+public:
+    TestEnvironment() { m_pOld = PaneEnvironment::Install(this); }
+    ~TestEnvironment() override { PaneEnvironment::Install(m_pOld); }
+    bool GetWordWrap() const override { return true; }
+    int GetScrollBackLines() const override { return 50000; }
+    QFont GetPaneFont() const override { return DefaultPaneFont(); }
+    QIcon GetConnectedIcon() const override { return {}; }
+    QIcon GetDisconnectedIcon() const override { return {}; }
+    bool GetEchoCommands() const override { return m_bEcho; }
+
+    bool m_bEcho = false;
+
+private:
+    PaneEnvironment* m_pOld = nullptr;
+};
+
+// An output pane that keeps the style runs it is given.
+class StyleRecorder final : public View, public OutputPane
+{
+public:
+    void AppendText(const QString& strText) override { m_strText += strText; }
+    void AppendStyledText(const QString& strText, const StyleRuns& runs) override
+    {
+        for (StyleRun run : runs) {
+            run.nStart += m_strText.size();
+            m_runs.append(run);
+        }
+        m_strText += strText;
+    }
+    QString m_strText;
+    StyleRuns m_runs;
+};
+
+bool Enabled(CSendView* pSend, int nID)
+{
+    CmdUI cmdUI(nID);
+    pSend->OnCmdMsg(nID, &cmdUI);
+    return cmdUI.m_bEnabled;
+}
+
+} // namespace
+
+class TestInputPane : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestEnvironment* m_pEnvironment = nullptr;
+    ScriptedPrompter* m_pPrompter = nullptr;
+    MemoryCredentialStore* m_pStore = nullptr;
+    FakeHost* m_pHost = nullptr;
+    QMdiArea* m_pMdiArea = nullptr;
+    DocTemplate* m_pTemplate = nullptr;
+    QTemporaryDir* m_pDir = nullptr;
+
+    // A session on the fake host, connected, with the password "hunter2".
+    CTavrinDoc* OpenSession(const QString& strFile = QStringLiteral("session.mud"))
+    {
+        const QString strPath = m_pDir->filePath(strFile);
+        if (!QFile::exists(strPath)) {
+            CTavrinDoc doc;
+            doc.m_strName = QStringLiteral("Keep");
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_strPersona = QStringLiteral("bob");
+            doc.m_strPassword = QStringLiteral("hunter2");
+            doc.m_nPort = m_pHost->port();
+            doc.m_bAutoConnect = 1;
+            if (!doc.OnSaveDocument(strPath))
+                return nullptr;
+        }
+        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pTemplate->OpenDocumentFile(strPath));
+        if (pDoc && !m_pHost->waitForConnection())
+            return nullptr;
+        return pDoc;
+    }
+    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const
+    {
+        const QList<DocFrame*> frames = m_pTemplate->GetFrames(pDoc);
+        return nIndex < frames.size() ? qobject_cast<CChildFrame*>(frames[nIndex]) : nullptr;
+    }
+    CSendView* Send(CTavrinDoc* pDoc) const { return Frame(pDoc)->GetSendView(); }
+
+private slots:
+    void initTestCase()
+    {
+        // The history files go to a folder of this run.
+        m_pDir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_pDir->filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_pDir->filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
+    }
+    void cleanupTestCase() { delete m_pDir; }
+    void init()
+    {
+        m_pEnvironment = new TestEnvironment;
+        m_pPrompter = new ScriptedPrompter;
+        m_pStore = new MemoryCredentialStore;
+        m_pHost = new FakeHost;
+        m_pMdiArea = new QMdiArea;
+        m_pMdiArea->resize(900, 700);
+        m_pTemplate = new DocTemplate(
+            m_pMdiArea, [] { return new CTavrinDoc; },
+            [](Document* pDocument) { return new CChildFrame(pDocument); }, m_pMdiArea);
+        m_pMdiArea->show();
+        QApplication::setActiveWindow(m_pMdiArea);
+        QVERIFY(QTest::qWaitForWindowActive(m_pMdiArea));
+    }
+    void cleanup()
+    {
+        m_pTemplate->CloseAllDocuments();
+        delete m_pMdiArea;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_pHost;
+        delete m_pStore;
+        delete m_pPrompter;
+        delete m_pEnvironment;
+        QFile::remove(m_pDir->filePath(QStringLiteral("session.mud")));
+        QDir(m_pDir->filePath(QStringLiteral("data"))).removeRecursively();
+    }
+
+    void maskedPaneHidesWhatIsTyped()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        QTest::keyClicks(pSend, QStringLiteral("connect bob"));
+        pDoc->SetInputMasked(true);
+        QVERIFY(pSend->IsMasked());
+        QCOMPARE(pSend->toPlainText(), QString());
+        QLineEdit* pField = pSend->GetMaskedEdit();
+        QTRY_COMPARE(QApplication::focusWidget(), pField);
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("s3cret"));
+        const QString strShown = pField->displayText();
+        QCOMPARE(strShown.size(), 6);
+        QVERIFY(!strShown.contains(QLatin1Char('s')) && strShown.count(strShown.at(0)) == 6);
+
+        QAccessibleInterface* pAccessible = QAccessible::queryAccessibleInterface(pField);
+        QVERIFY(pAccessible);
+        QVERIFY(pAccessible->state().passwordEdit);
+        QCOMPARE(pAccessible->role(), QAccessible::EditableText);
+        QVERIFY(!pAccessible->text(QAccessible::Value).contains(QLatin1String("s3cret")));
+        QAccessibleTextInterface* pText = pAccessible->textInterface();
+        QVERIFY(pText);
+        QCOMPARE(pText->text(0, pText->characterCount()), QString());
+        QAccessibleInterface* pPane = QAccessible::queryAccessibleInterface(pSend);
+        QVERIFY(pPane->textInterface());
+        QCOMPARE(pPane->textInterface()->text(0, pPane->textInterface()->characterCount()), QString());
+
+        // Nothing reaches the clipboard, neither by keys nor by the Edit menu.
+        QTest::keyClick(pField, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(pField, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(pField, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(!Enabled(pSend, ID_EDIT_COPY));
+        QVERIFY(!Enabled(pSend, ID_EDIT_CUT));
+        QVERIFY(!Enabled(pSend, ID_EDIT_UNDO));
+        pSend->OnCmdMsg(ID_EDIT_COPY, nullptr);
+        pSend->OnCmdMsg(ID_EDIT_CUT, nullptr);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(pField->text(), QStringLiteral("s3cret"));
+
+        // Enter sends it and empties the field for good: undo brings nothing back.
+        QTest::keyClick(pField, Qt::Key_Return);
+        QVERIFY(m_pHost->waitForReceived("s3cret\n"));
+        QCOMPARE(pField->text(), QString());
+        QTest::keyClick(pField, Qt::Key_Z, Qt::ControlModifier);
+        pSend->OnCmdMsg(ID_EDIT_UNDO, nullptr);
+        QCOMPARE(pField->text(), QString());
+        QCOMPARE(pSend->toPlainText(), QString());
+        QTest::keyClick(pField, Qt::Key_Return);
+        QVERIFY(m_pHost->waitForReceived("s3cret\n\n"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    void maskedPaneTakesKeysFromTheOutputPane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        pDoc->SetInputMasked(true);
+        QTest::mouseClick(pFrame->GetOutputView()->viewport(), Qt::LeftButton);
+        QTRY_VERIFY(pFrame->GetOutputView()->hasFocus());
+        QTest::keyClicks(pFrame->GetOutputView(), QStringLiteral("pw"));
+        QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QStringLiteral("pw"));
+        QTest::keyClick(pFrame->GetOutputView(), Qt::Key_Return);
+        QVERIFY(m_pHost->waitForReceived("pw\n"));
+        QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QString());
+    }
+
+    void unmaskingEmptiesThePane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        CSendView* pFirst = Frame(pDoc, 0)->GetSendView();
+        CSendView* pSecond = Frame(pDoc, 1)->GetSendView();
+        pDoc->SetInputMasked(true);
+        QVERIFY(pFirst->IsMasked() && pSecond->IsMasked());
+        QTRY_COMPARE(QApplication::focusWidget(), pSecond->GetMaskedEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("half"));
+        pDoc->SetInputMasked(false);
+        QVERIFY(!pFirst->IsMasked() && !pSecond->IsMasked());
+        QVERIFY(!pSecond->GetMaskedEdit()->isVisible());
+        QCOMPARE(pSecond->GetMaskedEdit()->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pSecond));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("look"));
+        QCOMPARE(pSecond->toPlainText(), QStringLiteral("look"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(pSecond)->state().passwordEdit);
+    }
+
+    void echoShowsWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("bEcho");
+        QTest::addColumn<bool>("bMasked");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("off") << false << false << "look" << QByteArray("look\n") << "";
+        QTest::newRow("on") << true << false << "look" << QByteArray("look\n") << "look\r\n";
+        QTest::newRow("empty line") << true << false << "" << QByteArray("\n") << "\r\n";
+        QTest::newRow("password code kept") << true << false << "say %password" << QByteArray("say hunter2\n")
+                                            << "say %password\r\n";
+        QTest::newRow("masked") << true << true << "hunter2" << QByteArray("hunter2\n") << "";
+    }
+    void echoShowsWhatWasTyped()
+    {
+        QFETCH(bool, bEcho);
+        QFETCH(bool, bMasked);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, shown);
+        m_pEnvironment->m_bEcho = bEcho;
+        CTavrinDoc* pDoc = OpenSession();
+        StyleRecorder recorder;
+        pDoc->AddView(&recorder);
+        pDoc->SetInputMasked(bMasked);
+        QWidget* pTarget = bMasked ? static_cast<QWidget*>(Send(pDoc)->GetMaskedEdit()) : Send(pDoc);
+        QTest::keyClicks(pTarget, typed);
+        QTest::keyClick(pTarget, Qt::Key_Return);
+        QVERIFY(m_pHost->waitForReceived(sent));
+        pDoc->RemoveView(&recorder);
+        QCOMPARE(recorder.m_strText, shown);
+        QCOMPARE(Frame(pDoc)->GetOutputView()->text(), QString(shown).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        if (!typed.isEmpty() && !shown.isEmpty()) {
+            QCOMPARE(recorder.m_runs.size(), 1);
+            QCOMPARE(recorder.m_runs[0].nStart, 0);
+            QCOMPARE(recorder.m_runs[0].nLength, typed.size());
+            QVERIFY(recorder.m_runs[0].style.Has(TextStyle::Echo));
+        }
+    }
+
+    void echoGoesToEveryWindowOfTheSession()
+    {
+        m_pEnvironment->m_bEcho = true;
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        m_pHost->send("> ");
+        QTRY_COMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("> "));
+        QTest::keyClicks(Frame(pDoc, 0)->GetSendView(), QStringLiteral("north"));
+        QTest::keyClick(Frame(pDoc, 0)->GetSendView(), Qt::Key_Return);
+        QCOMPARE(Frame(pDoc, 0)->GetOutputView()->text(), QStringLiteral("> north\n"));
+        QCOMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("> north\n"));
+    }
+
+    void scrollKeysReachTheOutputPane_data()
+    {
+        QTest::addColumn<bool>("bMasked");
+        QTest::addRow("plain") << false;
+        QTest::addRow("masked") << true;
+    }
+    void scrollKeysReachTheOutputPane()
+    {
+        QFETCH(bool, bMasked);
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        QByteArray lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        m_pHost->send(lines);
+        QScrollBar* pBar = pFrame->GetOutputView()->verticalScrollBar();
+        QTRY_VERIFY(pBar->maximum() > 100);
+        QTRY_COMPARE(pBar->value(), pBar->maximum());
+        pDoc->SetInputMasked(bMasked);
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        QWidget* pInput = QApplication::focusWidget();
+        QTest::keyClicks(pInput, QStringLiteral("ab"));
+
+        QTest::keyClick(pInput, Qt::Key_PageUp);
+        const int nPage = pBar->maximum() - pBar->value();
+        QVERIFY(nPage > 0);
+        QTest::keyClick(pInput, Qt::Key_PageUp);
+        QCOMPARE(pBar->value(), pBar->maximum() - 2 * nPage);
+        QTest::keyClick(pInput, Qt::Key_PageDown);
+        QCOMPARE(pBar->value(), pBar->maximum() - nPage);
+        QTest::keyClick(pInput, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(pBar->value(), 0);
+        QTest::keyClick(pInput, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pBar->value(), pBar->maximum());
+
+        // The input pane keeps its text, its caret and the focus.
+        QCOMPARE(QApplication::focusWidget(), pInput);
+        if (bMasked) {
+            QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QStringLiteral("ab"));
+        } else {
+            QCOMPARE(pFrame->GetSendView()->toPlainText(), QStringLiteral("ab"));
+            QCOMPARE(pFrame->GetSendView()->textCursor().position(), 2);
+        }
+    }
+};
+
+QTEST_MAIN(TestInputPane)
+#include "tst_inputpane.moc"
