@@ -7,6 +7,7 @@
 #include "framework/CmdUI.h"
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
+#include "framework/MdiPlacement.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
 #include "res/CommandIds.h"
@@ -255,11 +256,11 @@ bool CMainFrame::OnCmdMsg(int nID, CmdUI* pCmdUI)
         return true;
     case ID_WINDOW_CASCADE:
         if (!pCmdUI)
-            m_pMdiArea->cascadeSubWindows();
+            MdiPlacement::Cascade(m_pMdiArea);
         return true;
     case ID_WINDOW_TILE_HORZ:
         if (!pCmdUI)
-            m_pMdiArea->tileSubWindows();
+            MdiPlacement::TileStrips(m_pMdiArea);
         return true;
     case ID_WINDOW_ARRANGE:
         if (!pCmdUI)

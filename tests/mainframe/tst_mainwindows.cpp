@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QWhatsThis>
 
+#include <algorithm>
 #include <functional>
 
 #include <sys/socket.h>
@@ -158,6 +159,68 @@ private slots:
         QTRY_COMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:1"));
         Frame()->GetMdiArea()->activeSubWindow()->showNormal();
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:1"));
+    }
+
+    void newWindowsOpenInsideTheArea()
+    {
+        // The first window opens before the main window shows, the others after.
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        for (int i = 0; i < 5; ++i)
+            Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        const QRect area = Frame()->GetMdiArea()->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = Frame()->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(windows.size(), 6);
+        QCOMPARE(windows[0]->pos(), QPoint(0, 0));
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            QVERIFY2(area.contains(windows[i]->geometry()), qPrintable(QString::number(i)));
+            auto* pChild = qobject_cast<CChildFrame*>(windows[i]);
+            const QRect input(pChild->GetSendView()->mapTo(windows[i], QPoint(0, 0)), pChild->GetSendView()->size());
+            QVERIFY(windows[i]->rect().contains(input));
+            QVERIFY(input.height() >= CChildFrame::kSendViewHeight);
+        }
+        QVERIFY(windows[1]->pos().x() > windows[0]->pos().x() && windows[1]->pos().y() > windows[0]->pos().y());
+    }
+
+    void cascadeAndTile_data()
+    {
+        QTest::addColumn<int>("nCommand");
+        QTest::newRow("cascade") << int(ID_WINDOW_CASCADE);
+        QTest::newRow("tile") << int(ID_WINDOW_TILE_HORZ);
+    }
+    void cascadeAndTile()
+    {
+        QFETCH(int, nCommand);
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        QMdiArea* pArea = Frame()->GetMdiArea();
+        pArea->subWindowList().first()->showMaximized();
+        Frame()->GetRouter()->Execute(nCommand);
+        const QRect area = pArea->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = pArea->subWindowList(QMdiArea::CreationOrder);
+        int nBottom = 0;
+        for (QMdiSubWindow* pWindow : windows) {
+            QVERIFY(!pWindow->isMaximized());
+            QVERIFY(area.contains(pWindow->geometry()));
+            if (nCommand == ID_WINDOW_CASCADE) {
+                QVERIFY(pWindow->width() * 3 >= area.width() * 2 && pWindow->height() * 3 >= area.height() * 2);
+            } else {
+                QCOMPARE(pWindow->width(), area.width());
+                QCOMPARE(pWindow->y(), nBottom);
+                nBottom = pWindow->geometry().bottom() + 1;
+            }
+        }
+        if (nCommand == ID_WINDOW_CASCADE) {
+            // One title bar apart, the active window on top.
+            QList<int> tops;
+            for (QMdiSubWindow* pWindow : windows)
+                tops.append(pWindow->y());
+            std::sort(tops.begin(), tops.end());
+            QVERIFY(tops[0] == 0 && tops[1] > tops[0] && tops[2] > tops[1]);
+            QCOMPARE(pArea->activeSubWindow()->y(), tops[2]);
+        } else {
+            QCOMPARE(nBottom, area.height());
+        }
     }
 
     void longNameIsCutInTitlesAndMenus()
