@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/FramePlacement.h"
 #include "app/HelpWindow.h"
 #include "app/LockKeys.h"
 #include "framework/BlockingWait.h"
@@ -92,7 +93,16 @@ bool CMainFrame::LoadFrame()
     });
     pIdle->start(250);
     m_pRouter->UpdateAll();
+    m_bShowMaximized = FramePlacement::Restore(this);
     return true;
+}
+
+void CMainFrame::ShowFrame()
+{
+    if (m_bShowMaximized)
+        showMaximized();
+    else
+        show();
 }
 
 QList<QMenu*> CMainFrame::BuildMenus(bool bSession)
@@ -375,10 +385,12 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     }
     bool bAccept = true;
     emit closeRequested(&bAccept);
-    if (bAccept)
+    if (bAccept) {
+        FramePlacement::Save(this);
         pEvent->accept();
-    else
+    } else {
         pEvent->ignore();
+    }
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -112,7 +112,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
         for (const QString& strPath : paths)
             OpenDocumentFile(strPath);
     });
-    m_pMainWnd->show();
+    m_pMainWnd->ShowFrame();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
 #include "framework/Printing.h"
+#include "framework/Profile.h"
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
@@ -43,6 +44,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -221,6 +223,46 @@ private slots:
         } else {
             QCOMPARE(nBottom, area.height());
         }
+    }
+
+    void placementIsKeptFromRunToRun_data()
+    {
+        QTest::addColumn<bool>("bMaximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void placementIsKeptFromRunToRun()
+    {
+        QFETCH(bool, bMaximized);
+        QVERIFY(Start());
+        Frame()->resize(620, 410);
+        Frame()->move(35, 25);
+        if (bMaximized)
+            Frame()->showMaximized();
+        QTRY_COMPARE(Frame()->isMaximized(), bMaximized);
+        QVERIFY(Frame()->close());
+        delete m_pApp;
+        m_pApp = nullptr;
+
+        QVERIFY(Start());
+        QCOMPARE(Frame()->isMaximized(), bMaximized);
+        if (bMaximized)
+            Frame()->showNormal();
+        QTRY_COMPARE(Frame()->size(), QSize(620, 410));
+        QCOMPARE(Frame()->pos(), QPoint(35, 25));
+    }
+
+    void offScreenPositionFallsBack()
+    {
+        QVERIFY(Start());
+        const QPoint defaultPos = Frame()->pos();
+        delete m_pApp;
+        m_pApp = nullptr;
+        for (const auto& [strKey, nValue] : {std::pair{"Left", 5000}, {"Top", -3000}, {"Width", 600}, {"Height", 400}})
+            Profile::WriteProfileInt(QStringLiteral("Window"), QLatin1String(strKey), nValue);
+        QVERIFY(Start());
+        QCOMPARE(Frame()->size(), QSize(600, 400));
+        QCOMPARE(Frame()->pos(), defaultPos);
     }
 
     void longNameIsCutInTitlesAndMenus()
