@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/DialogSettingsEditor.h"
+#include "app/HandOffQueue.h"
 #include "app/HelpWindow.h"
 #include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
@@ -18,6 +19,7 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -92,11 +94,16 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     // A later start with a file name hands it over to this instance.
     m_pInstanceChannel = new InstanceChannel(this);
     m_pInstanceChannel->listen();
-    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, this, [this](const QString& strPath) {
-        OpenDocumentFile(strPath);
-        m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
-    });
+    // Files from outside wait for a connect or send in progress to end.
+    m_pHandOffs = new HandOffQueue(
+        [this](const QString& strPath) {
+            OpenDocumentFile(strPath);
+            m_pMainWnd->raise();
+            m_pMainWnd->activateWindow();
+        },
+        this);
+    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, m_pHandOffs,
+            [this](const QString& strPath) { m_pHandOffs->Add({strPath}); });
 
     m_hConnectedIcon = LoadIcon(QStringLiteral("connected"));
     m_hDisconnectedIcon = LoadIcon(QStringLiteral("disconnected"));
@@ -108,10 +115,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     if (!strFile.isEmpty())
         OpenDocumentFile(strFile);
 
-    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
-        for (const QString& strPath : paths)
-            OpenDocumentFile(strPath);
-    });
+    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, m_pHandOffs, &HandOffQueue::Add);
     m_pMainWnd->ShowFrame();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
@@ -134,6 +138,7 @@ void CTavrinApp::LoadPreferences()
     m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
     m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
     m_bEchoCommands = Profile::GetProfileInt(kPreferences, QStringLiteral("EchoCommands"), 0);
+    m_bColour = Profile::GetProfileInt(kPreferences, QStringLiteral("Colour"), 1);
     QFont font;
     const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
     if (!strFont.isEmpty() && font.fromString(strFont))
@@ -166,6 +171,13 @@ void CTavrinApp::OnViewEchoCommands()
 void CTavrinApp::OnUpdateViewEchoCommands(CmdUI* pCmdUI) const
 {
     pCmdUI->SetCheck(m_bEchoCommands ? 1 : 0);
+}
+
+void CTavrinApp::OnViewColour()
+{
+    m_bColour = m_bColour ? 0 : 1;
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("Colour"), m_bColour);
+    CTavrinView::SetColourForAll(m_bColour != 0);
 }
 
 void CTavrinApp::OnViewFont()
@@ -281,6 +293,12 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateViewEchoCommands(pCmdUI);
         else
             OnViewEchoCommands();
+        return true;
+    case ID_VIEW_COLOUR:
+        if (pCmdUI)
+            pCmdUI->SetCheck(m_bColour ? 1 : 0);
+        else
+            OnViewColour();
         return true;
     case ID_FILE_NEW:
         if (!pCmdUI)

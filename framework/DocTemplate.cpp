@@ -11,6 +11,18 @@
 #include <QFileInfo>
 #include <QMdiArea>
 
+namespace {
+
+// Two names of one file (through a symlink, say) give the same key.
+QString SameFileKey(const QString& strPathName)
+{
+    const QFileInfo info(strPathName);
+    const QString strCanonical = info.canonicalFilePath();
+    return strCanonical.isEmpty() ? info.absoluteFilePath() : strCanonical;
+}
+
+} // namespace
+
 DocTemplate::DocTemplate(QMdiArea* pMdiArea, DocumentFactory makeDocument, FrameFactory makeFrame,
                          QObject* pParent)
     : QObject(pParent)
@@ -23,17 +35,25 @@ DocTemplate::DocTemplate(QMdiArea* pMdiArea, DocumentFactory makeDocument, Frame
 Document* DocTemplate::OpenDocumentFile(const QString& strPathName)
 {
     const QString strAbsolute = QFileInfo(strPathName).absoluteFilePath();
+    const QString strSameFile = SameFileKey(strPathName);
     for (Document* pOpen : std::as_const(m_documents)) {
-        if (pOpen->GetPathName() == strAbsolute) {
+        if (!pOpen->GetPathName().isEmpty() && SameFileKey(pOpen->GetPathName()) == strSameFile) {
             if (const QList<DocFrame*> frames = GetFrames(pOpen); !frames.isEmpty())
                 m_pMdiArea->setActiveSubWindow(frames.first());
             return pOpen;
         }
     }
+    // Asked again while its own open is still under way (from a message box
+    // of that open, say): that open shows and activates it when it is done.
+    if (Document* pOpening = m_opening.value(strSameFile))
+        return pOpening;
     auto [pDocument, pFrame] = CreateDocument();
     if (!pDocument)
         return nullptr;
-    if (!pDocument->OnOpenDocument(strAbsolute)) {
+    m_opening.insert(strSameFile, pDocument);
+    const bool bOpened = pDocument->OnOpenDocument(strAbsolute);
+    m_opening.remove(strSameFile);
+    if (!bOpened) {
         delete pFrame;
         DiscardDocument(pDocument);
         return nullptr;
