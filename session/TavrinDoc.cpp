@@ -316,6 +316,8 @@ void CTavrinDoc::Disconnect()
     if (m_pSocket)
         m_pSocket->Close();
     m_bConnected = false;
+    // The host's echo ends with the connection.
+    SetInputMasked(false);
     UpdateAllViews(nullptr);
 }
 
@@ -325,6 +327,7 @@ void CTavrinDoc::OnHostClosed(int)
     if (!m_bConnected)
         return;
     m_bConnected = false;
+    SetInputMasked(false);
     Deliver(QByteArray(), true);
     TavrinMessageBox(IDS_HOST_CLOSED);
     UpdateAllViews(nullptr);

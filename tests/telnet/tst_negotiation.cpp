@@ -145,6 +145,19 @@ private slots:
         QCOMPARE(s.Exchange(Cmd(WILL, ECHO) + Cmd(WILL, GMCP)), Cmd(DO, ECHO) + Cmd(DONT, GMCP));
     }
 
+    void hostEchoEndsWithTheConnection()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        HostedSession s(host);
+        QVERIFY(s.Connect());
+        QCOMPARE(s.Exchange("Password: " + Cmd(WILL, ECHO)), Cmd(DO, ECHO));
+        QVERIFY(s.doc.IsInputMasked());
+        host.closeClient();
+        QTRY_VERIFY(!s.doc.IsConnected());
+        QVERIFY(!s.doc.IsInputMasked());
+    }
+
     void terminalTypeCycle_data()
     {
         QTest::addColumn<QString>("charset");
