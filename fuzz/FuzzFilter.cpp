@@ -6,6 +6,7 @@
 #include "framework/TextDecoder.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SgrState.h"
 
 #include <QByteArray>
 #include <QList>
@@ -37,13 +38,28 @@ QList<QByteArrayView> Cut(QByteArrayView stream, qsizetype nFirst, qsizetype nSe
     return blocks;
 }
 
-QByteArray FilterBlocks(const QList<QByteArrayView>& blocks)
+QByteArray FilterBlocks(const QList<QByteArrayView>& blocks, StyleChanges* pChanges = nullptr)
 {
+    SgrState sgr;
     InboundFilter filter;
+    if (pChanges)
+        filter.SetStyleState(&sgr);
     QByteArray out;
     for (QByteArrayView block : blocks)
         filter.Filter(block, out);
+    if (pChanges)
+        *pChanges = sgr.TakeChanges();
     return out;
+}
+
+// Style changes stand in order, one to an offset, inside the text.
+void CheckChanges(const StyleChanges& changes, const QByteArray& filtered)
+{
+    for (qsizetype i = 0; i < changes.size(); ++i) {
+        Require(changes[i].nOffset >= 0 && changes[i].nOffset <= filtered.size(), "change inside the text");
+        if (i > 0)
+            Require(changes[i].nOffset > changes[i - 1].nOffset, "changes in order, one to an offset");
+    }
 }
 
 QString DecodeBlocks(const QList<QByteArrayView>& blocks)
@@ -129,9 +145,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     const qsizetype nSecond = pData[1] % 64 + 1;
     const QByteArrayView stream(pData + 2, qsizetype(nSize - 2));
 
-    const QByteArray whole = FilterBlocks({ stream });
-    Require(FilterBlocks(Cut(stream, nFirst, nSecond)) == whole, "filtering in blocks equals filtering whole");
+    StyleChanges wholeChanges, cutChanges;
+    const QByteArray whole = FilterBlocks({ stream }, &wholeChanges);
+    Require(FilterBlocks(Cut(stream, nFirst, nSecond), &cutChanges) == whole,
+            "filtering in blocks equals filtering whole");
+    Require(cutChanges == wholeChanges, "the same style changes in blocks as whole");
+    Require(FilterBlocks({ stream }) == whole, "the style state changes no text");
     CheckFiltered(stream, whole);
+    CheckChanges(wholeChanges, whole);
 
     CheckDecoder(stream, nFirst, nSecond);
     CheckDecoder(whole, nFirst, nSecond);

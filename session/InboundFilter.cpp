@@ -138,6 +138,7 @@ void InboundFilter::Filter(QByteArrayView block, QByteArray& out)
     const qsizetype nOld = out.size();
     // No input byte makes more than two output bytes.
     out.resize(nOld + 2 * block.size());
+    m_pOutBase = out.data();
     char* const pBegin = out.data() + nOld;
     char* pOut = pBegin;
     auto p = reinterpret_cast<const unsigned char*>(block.data());
@@ -181,6 +182,8 @@ const unsigned char* InboundFilter::FilterText(const unsigned char* p, const uns
             return p;
         case kEsc:
             if (const unsigned char* pAfter = SkipCompleteCsi(p, pEnd)) {
+                if (pAfter[-1] == 'm' && m_pStyle)
+                    EndSgr(QByteArrayView(p + 1, pAfter - 1), pOut);
                 p = pAfter;
                 break;
             }
@@ -215,7 +218,7 @@ bool InboundFilter::Step(unsigned char c, char*& pOut)
     case State::Csi:
     case State::Osc:
     case State::OscEsc:
-        return StepEscape(c);
+        return StepEscape(c, pOut);
     case State::Iac:
     case State::IacOption:
     case State::Sub:
@@ -226,15 +229,21 @@ bool InboundFilter::Step(unsigned char c, char*& pOut)
     return false;
 }
 
-bool InboundFilter::StepEscape(unsigned char c)
+void InboundFilter::EndSgr(QByteArrayView parameters, const char* pOut)
+{
+    m_pStyle->Apply(parameters, pOut - m_pOutBase);
+}
+
+bool InboundFilter::StepEscape(unsigned char c, const char* pOut)
 {
     if (c == kNul)
         return true;
     switch (m_state) {
     case State::Esc:
-        if (c == '[')
+        if (c == '[') {
             m_state = State::Csi;
-        else if (c == ']')
+            m_nCsiParameters = 0;
+        } else if (c == ']')
             m_state = State::Osc;
         else if (IsIntermediate(c))
             m_state = State::EscIntermediate;
@@ -251,10 +260,16 @@ bool InboundFilter::StepEscape(unsigned char c)
         m_state = State::Data;
         return true;
     case State::Csi:
-        if (c >= 0x20 && c <= 0x3F)
+        if (c >= 0x20 && c <= 0x3F) {
+            if (m_nCsiParameters < SgrState::kMaxParameters)
+                m_csiParameters[size_t(m_nCsiParameters)] = char(c);
+            m_nCsiParameters = qMin(m_nCsiParameters + 1, SgrState::kMaxParameters + 1);
             return true;
+        }
         if (c < 0x40 || c > 0x7E)
             break;
+        if (c == 'm' && m_pStyle && m_nCsiParameters <= SgrState::kMaxParameters)
+            EndSgr(QByteArrayView(m_csiParameters.data(), m_nCsiParameters), pOut);
         m_state = State::Data;
         return true;
     case State::Osc:

@@ -4,6 +4,7 @@
 #include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CredentialStore.h"
+#include "framework/Profile.h"
 #include "framework/Prompter.h"
 #include "framework/SecretWipe.h"
 #include "framework/StringTable.h"
@@ -84,6 +85,7 @@ QByteArray Expand(Line line, Encode encode, const QByteArray& persona, const QBy
 CTavrinDoc::CTavrinDoc()
 {
     Document::SetTitle(m_strName);
+    m_filter.SetStyleState(&m_sgr);
 }
 
 CTavrinDoc::~CTavrinDoc()
@@ -193,7 +195,15 @@ bool CTavrinDoc::EditSettings()
     WipeSecret(settings.strPassword);
     m_bChanged = true;
     SetTitle(m_strName);
+    BindHistory();
     return true;
+}
+
+void CTavrinDoc::BindHistory()
+{
+    m_history.SetMaxLines(Profile::GetProfileInt(QStringLiteral("Preferences"), QStringLiteral("HistorySize"),
+                                                 CommandHistory::kDefaultMaxLines));
+    m_history.SetFilePath(CommandHistory::FileForKey(CredentialKey()));
 }
 
 void CTavrinDoc::OnFileSettings()
@@ -206,6 +216,7 @@ bool CTavrinDoc::OnOpenDocument(const QString& strPathName)
     if (!Document::OnOpenDocument(strPathName))
         return false;
     SetTitle(m_strName);
+    BindHistory();
     // A password kept in the clear (an old file) is taken as it is.
     if (m_strPassword.isEmpty())
         FetchPassword();
@@ -259,6 +270,7 @@ void CTavrinDoc::OnCloseDocument()
 {
     if (IsConnected())
         Disconnect();
+    m_history.Flush();
     WipePassword();
     Document::OnCloseDocument();
 }
@@ -300,6 +312,8 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
         }
     }
     m_filter.Reset();
+    m_sgr.Reset();
+    m_runBuilder.Reset();
     m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
                    m_nWindowRows);
     m_decoder.SetCharset(m_stream.GetCharset());
@@ -451,12 +465,13 @@ void CTavrinDoc::OnHostDataBroken()
 void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
 {
     QString strText;
-    m_decoder.Decode(filtered, strText);
+    StyleRuns runs;
+    m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
-        m_decoder.Flush(strText);
+        m_runBuilder.Flush(m_decoder, strText, runs);
     if (strText.isEmpty())
         return;
-    ShowInPanes(strText, StyleRuns());
+    ShowInPanes(strText, runs);
 }
 
 void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
@@ -511,8 +526,10 @@ void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
     const bool bMasked = IsInputMasked();
     SendLine(strLine);
     // Still not connected: the user declined, or the connect failed; nothing went out.
-    if (bMasked || !IsConnected())
+    // A line that holds the stored password in the clear is not kept or shown either.
+    if (bMasked || !IsConnected() || (!m_strPassword.isEmpty() && strLine.contains(m_strPassword)))
         return;
+    m_history.Add(strLine);
     if (bEcho) {
         // What was typed, codes unexpanded, as a line of its own style.
         TextStyle echo;

@@ -8,6 +8,7 @@
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPrinter>
@@ -18,6 +19,7 @@ CTavrinView::CTavrinView(QWidget* pParent)
 {
     setFont(m_pApp->GetPaneFont());
     setMaxLines(m_pApp->GetScrollBackLines());
+    setColour(m_pApp->GetColour());
 }
 
 CTavrinDoc* CTavrinView::GetDocument() const
@@ -28,6 +30,19 @@ CTavrinDoc* CTavrinView::GetDocument() const
 void CTavrinView::AppendText(const QString& strText)
 {
     appendText(strText);
+}
+
+void CTavrinView::AppendStyledText(const QString& strText, const StyleRuns& runs)
+{
+    appendText(strText, runs);
+}
+
+void CTavrinView::SetColourForAll(bool bColour)
+{
+    for (QWidget* pWidget : QApplication::allWidgets()) {
+        if (auto* pView = qobject_cast<CTavrinView*>(pWidget))
+            pView->setColour(bColour);
+    }
 }
 
 void CTavrinView::OnUpdate(View*, qintptr, QObject*)

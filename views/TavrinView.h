@@ -20,6 +20,9 @@ public:
 
     CTavrinDoc* GetDocument() const;
     void AppendText(const QString& strText) override;
+    void AppendStyledText(const QString& strText, const StyleRuns& runs) override;
+    // View > Colour: every output pane shows colours, or none does.
+    static void SetColourForAll(bool bColour);
     void OnUpdate(View* pSender, qintptr lHint, QObject* pHint) override;
     // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
     // disabled, since the pane is read-only.

@@ -7,6 +7,7 @@
 #include "framework/TextDecoder.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SgrState.h"
 #include "session/ZlibInflater.h"
 
 #include <QByteArray>
@@ -74,12 +75,18 @@ int main()
     const qsizetype nFiltered = filtered.size();
 
     QByteArray out;
+    // As a session runs it: the colours go to a style state, whose changes
+    // are taken after every block.
     Run blocks{ nSize, [&] {
+        SgrState sgr;
+        StyleChanges changes;
         InboundFilter filter;
+        filter.SetStyleState(&sgr);
         for (qsizetype i = 0; i < nSize; i += kBlockSize) {
             out.resize(0);
             filter.Filter(QByteArrayView(corpus).sliced(i, std::min(kBlockSize, nSize - i)), out);
-            nCheck += size_t(out.size());
+            sgr.TakeChanges(changes);
+            nCheck += size_t(out.size() + changes.size());
         }
     } };
     QByteArray whole;

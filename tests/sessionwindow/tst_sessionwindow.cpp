@@ -102,6 +102,7 @@ private slots:
         m_pStore = new MemoryCredentialStore;
         m_pHost = new FakeHost;
         m_pDir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
         m_pMdiArea = new QMdiArea;
         m_pMdiArea->resize(900, 700);
         m_pTemplate = new DocTemplate(
@@ -160,6 +161,30 @@ private slots:
         pFrame->resize(pFrame->width(), 60);
         QTRY_COMPARE(pSplitter->sizes().value(1), pSplitter->height() - pSplitter->handleWidth());
         QCOMPARE(pSplitter->sizes().value(0), 0);
+    }
+
+    void inputPaneHoldsOneLineOfItsFont_data()
+    {
+        QTest::addColumn<int>("nPixelSize");
+        QTest::newRow("pane font") << 10;
+        QTest::newRow("large font") << 36;
+    }
+    void inputPaneHoldsOneLineOfItsFont()
+    {
+        QFETCH(int, nPixelSize);
+        CChildFrame* pFrame = Frame(OpenSession(false));
+        CSendView* pSend = pFrame->GetSendView();
+        QFont font = PaneEnvironment::DefaultPaneFont();
+        font.setPixelSize(nPixelSize);
+        pSend->setFont(font);
+        QTest::keyClicks(pSend, QStringLiteral("look"));
+        // The caret's line is wholly inside the pane, which is never below 40 pixels.
+        QTRY_VERIFY(pSend->cursorRect().top() >= 0 && pSend->cursorRect().bottom() < pSend->viewport()->height());
+        QVERIFY(pSend->height() >= CChildFrame::kSendViewHeight);
+        if (nPixelSize == 10)
+            QCOMPARE(pSend->height(), CChildFrame::kSendViewHeight);
+        pFrame->resize(pFrame->width() + 20, pFrame->height() + 20);
+        QTRY_COMPARE(pSend->height(), pFrame->SendViewHeight());
     }
 
     void enterSendsTheWholeText_data()
