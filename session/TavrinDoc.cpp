@@ -345,6 +345,8 @@ void CTavrinDoc::Disconnect()
     if (m_pSocket)
         m_pSocket->Close();
     m_bConnected = false;
+    // The host's echo ends with the connection.
+    SetInputMasked(false);
     UpdateAllViews(nullptr);
 }
 
@@ -354,6 +356,7 @@ void CTavrinDoc::OnHostClosed(int)
     if (!m_bConnected)
         return;
     m_bConnected = false;
+    SetInputMasked(false);
     FlushDecoder();
     TavrinMessageBox(IDS_HOST_CLOSED);
     UpdateAllViews(nullptr);
