@@ -302,18 +302,35 @@ private slots:
         pMenu->close();
     }
 
-    void contextHelpOnASessionWindow()
+    void contextHelpOnAWindow_data()
     {
+        QTest::addColumn<QString>("strClicked");
+        QTest::addColumn<int>("nResource");
+        QTest::newRow("output pane") << "output" << int(IDR_MUDTYPE);
+        QTest::newRow("input pane") << "input" << int(IDR_MUDTYPE);
+        QTest::newRow("empty area") << "area" << int(IDR_MAINFRAME);
+    }
+    void contextHelpOnAWindow()
+    {
+        QFETCH(QString, strClicked);
+        QFETCH(int, nResource);
         QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
         CChildFrame* pChild = Frame()->GetActiveFrame();
+        pChild->resize(200, 150);
         QTRY_VERIFY(pChild->GetSendView()->hasFocus());
         QTest::keyClick(pChild->GetSendView(), Qt::Key_F1, Qt::ShiftModifier);
         QTRY_VERIFY(QWhatsThis::inWhatsThisMode());
-        QTest::mouseClick(pChild->GetOutputView()->viewport(), Qt::LeftButton);
+        if (strClicked == QLatin1String("output"))
+            QTest::mouseClick(pChild->GetOutputView()->viewport(), Qt::LeftButton);
+        else if (strClicked == QLatin1String("input"))
+            QTest::mouseClick(pChild->GetSendView()->viewport(), Qt::LeftButton);
+        else
+            QTest::mouseClick(Frame()->GetMdiArea()->viewport(), Qt::LeftButton, {}, QPoint(400, 300));
         QTRY_VERIFY(CHelpWindow::Instance()->isVisible());
         QCOMPARE(CHelpWindow::Instance()->CurrentPage().fileName(),
-                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(IDR_MUDTYPE))).fileName());
+                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(nResource))).fileName());
         QVERIFY(!QWhatsThis::inWhatsThisMode());
+        CHelpWindow::Instance()->hide();
     }
 
     void fontDialogStartsFromThePanesFont_data()
