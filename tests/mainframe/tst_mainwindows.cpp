@@ -459,6 +459,33 @@ private slots:
         QCOMPARE(strAsked, bChanged ? LoadString(IDP_ASK_TO_SAVE) : QString());
         QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
     }
+
+    void closeDuringTheRetryPromptWaitsForIt()
+    {
+        const QString strPath = m_pDir->filePath(QStringLiteral("refused.mud"));
+        {
+            CTavrinDoc doc;
+            doc.m_strName = QStringLiteral("Refused");
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = FakeHost::unusedPort();
+            QVERIFY(doc.OnSaveDocument(strPath));
+        }
+        QVERIFY(Start({strPath}));
+        QString strPrompt;
+        bool bOpenInPrompt = false;
+        WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+            strPrompt = pBox->text();
+            Frame()->windowHandle()->close();
+            bOpenInPrompt = Frame()->isVisible();
+            pBox->button(QMessageBox::No)->click();
+        });
+        Frame()->GetRouter()->Execute(ID_SESSION_CONNECT);
+        QCOMPARE(strPrompt, LoadString(IDS_CONNECT_RETRY));
+        QVERIFY(bOpenInPrompt);
+        QVERIFY(Frame()->isVisible());
+        QTRY_VERIFY(!Frame()->isVisible());
+        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestMainWindows)
