@@ -47,12 +47,12 @@ void FramePlacement::Save(const QWidget* pWindow)
 {
     const bool bMaximized = pWindow->isMaximized();
     Profile::WriteProfileInt(kSection, kMaximized, bMaximized ? 1 : 0);
-    // A window that started maximised and never was otherwise has no normal
-    // placement to save; the one saved before stays.
     // Positions are the frame's (as move() takes them), sizes the client area's.
     const QPoint frameOffset = pWindow->geometry().topLeft() - pWindow->pos();
     const QRect normal = bMaximized ? pWindow->normalGeometry().translated(-frameOffset)
                                     : QRect(pWindow->pos(), pWindow->size());
+    // A window that started maximised and never was otherwise has no normal
+    // placement to save; the one saved before stays.
     if (normal.isEmpty())
         return;
     Profile::WriteProfileInt(kSection, kLeft, normal.x());

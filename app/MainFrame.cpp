@@ -341,6 +341,11 @@ bool CMainFrame::event(QEvent* pEvent)
         if (!m_strTitle.isEmpty() && windowTitle() != m_strTitle)
             setWindowTitle(m_strTitle);
         break;
+    case QEvent::WhatsThis:
+        // Context help on a part of the window without help of its own.
+        QWhatsThis::leaveWhatsThisMode();
+        CHelpWindow::Instance()->ShowTopic(HelpTopicOfResource(IDR_MAINFRAME));
+        return true;
     case QEvent::EnterWhatsThisMode:
         statusBar()->showMessage(LoadString(AFX_IDS_HELPMODEMESSAGE));
         break;

@@ -302,18 +302,35 @@ private slots:
         pMenu->close();
     }
 
-    void contextHelpOnASessionWindow()
+    void contextHelpOnAWindow_data()
     {
+        QTest::addColumn<QString>("strClicked");
+        QTest::addColumn<int>("nResource");
+        QTest::newRow("output pane") << "output" << int(IDR_MUDTYPE);
+        QTest::newRow("input pane") << "input" << int(IDR_MUDTYPE);
+        QTest::newRow("empty area") << "area" << int(IDR_MAINFRAME);
+    }
+    void contextHelpOnAWindow()
+    {
+        QFETCH(QString, strClicked);
+        QFETCH(int, nResource);
         QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
         CChildFrame* pChild = Frame()->GetActiveFrame();
+        pChild->resize(200, 150);
         QTRY_VERIFY(pChild->GetSendView()->hasFocus());
         QTest::keyClick(pChild->GetSendView(), Qt::Key_F1, Qt::ShiftModifier);
         QTRY_VERIFY(QWhatsThis::inWhatsThisMode());
-        QTest::mouseClick(pChild->GetOutputView()->viewport(), Qt::LeftButton);
+        if (strClicked == QLatin1String("output"))
+            QTest::mouseClick(pChild->GetOutputView()->viewport(), Qt::LeftButton);
+        else if (strClicked == QLatin1String("input"))
+            QTest::mouseClick(pChild->GetSendView()->viewport(), Qt::LeftButton);
+        else
+            QTest::mouseClick(Frame()->GetMdiArea()->viewport(), Qt::LeftButton, {}, QPoint(400, 300));
         QTRY_VERIFY(CHelpWindow::Instance()->isVisible());
         QCOMPARE(CHelpWindow::Instance()->CurrentPage().fileName(),
-                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(IDR_MUDTYPE))).fileName());
+                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(nResource))).fileName());
         QVERIFY(!QWhatsThis::inWhatsThisMode());
+        CHelpWindow::Instance()->hide();
     }
 
     void fontDialogStartsFromThePanesFont_data()
@@ -440,6 +457,33 @@ private slots:
         QVERIFY(bOpenInWait);
         QTRY_VERIFY(!Frame()->isVisible());
         QCOMPARE(strAsked, bChanged ? LoadString(IDP_ASK_TO_SAVE) : QString());
+        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
+    }
+
+    void closeDuringTheRetryPromptWaitsForIt()
+    {
+        const QString strPath = m_pDir->filePath(QStringLiteral("refused.mud"));
+        {
+            CTavrinDoc doc;
+            doc.m_strName = QStringLiteral("Refused");
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = FakeHost::unusedPort();
+            QVERIFY(doc.OnSaveDocument(strPath));
+        }
+        QVERIFY(Start({strPath}));
+        QString strPrompt;
+        bool bOpenInPrompt = false;
+        WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+            strPrompt = pBox->text();
+            Frame()->windowHandle()->close();
+            bOpenInPrompt = Frame()->isVisible();
+            pBox->button(QMessageBox::No)->click();
+        });
+        Frame()->GetRouter()->Execute(ID_SESSION_CONNECT);
+        QCOMPARE(strPrompt, LoadString(IDS_CONNECT_RETRY));
+        QVERIFY(bOpenInPrompt);
+        QVERIFY(Frame()->isVisible());
+        QTRY_VERIFY(!Frame()->isVisible());
         QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
     }
 };
