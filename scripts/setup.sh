@@ -13,6 +13,7 @@ TAVRIN_TEST_PACKAGES=(
     xvfb xauth
     clang libclang-rt-14-dev
     poppler-utils desktop-file-utils shared-mime-info
+    dpkg-dev file appstream
 )
 
 tavrin_install_packages() {
