@@ -1,5 +1,6 @@
 #include "views/OutputTextView.h"
 
+#include "views/OutputPrinter.h"
 #include "views/OutputTailStrip.h"
 #include "views/OutputTextViewAccessible.h"
 
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -716,15 +716,7 @@ void OutputTextView::scrollToOffset(qint64 nOffset)
     verticalScrollBar()->setValue(std::min(nLine, verticalScrollBar()->maximum()));
 }
 
-// Printing is rare, so a document filled once per job does the pagination.
-void OutputTextView::print(QPagedPaintDevice* pPrinter) const
+void OutputTextView::print(QPagedPaintDevice* pPrinter, const QString& strTitle) const
 {
-    QTextDocument document;
-    document.setDefaultFont(font());
-    QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(qreal(TextLineStore::TabColumns * m_layouts.averageCharWidth()));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document.setDefaultTextOption(option);
-    document.setPlainText(m_store.text());
-    document.print(pPrinter);
+    OutputPrinter::print(m_store, OutputPrinter::Options{font(), qreal(logicalDpiY()), m_bColour, strTitle}, pPrinter);
 }

@@ -74,8 +74,9 @@ public:
     qint64 offsetAt(const QPoint& point);
     void scrollToOffset(qint64 nOffset);
 
-    // The whole text in the pane's font, page after page.
-    void print(QPagedPaintDevice* pPrinter) const;
+    // The whole text in the pane's font at its point size, page after page,
+    // with the title in every page's header.
+    void print(QPagedPaintDevice* pPrinter, const QString& strTitle = QString()) const;
 
 public slots:
     void copy() const;
