@@ -1,5 +1,7 @@
 #include "views/OutputFinder.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 void OutputFinder::setPattern(const TextLineStore& store, const QString& text)
@@ -56,6 +58,25 @@ bool OutputFinder::step(bool bForward)
         return false;
     m_nCurrent = (m_nCurrent + (bForward ? 1 : count() - 1)) % count();
     return true;
+}
+
+QList<QTextLayout::FormatRange> OutputFinder::formats(qint64 nNumber, int nColumn, int nLength) const
+{
+    QList<QTextLayout::FormatRange> ranges;
+    if (!isActive())
+        return ranges;
+    QTextCharFormat found;
+    found.setBackground(QColor(0xFF, 0xD7, 0x00));
+    found.setForeground(QColor(Qt::black));
+    const auto [nFirst, nLast] = matchesOn(nNumber);
+    for (int n = nFirst; n < nLast; ++n) {
+        const Match& match = m_matches[size_t(n)];
+        const int nFrom = std::max(match.nColumn - nColumn, 0);
+        const int nTo = std::min(match.nColumn + match.nLength - nColumn, nLength);
+        if (nFrom < nTo)
+            ranges.append(QTextLayout::FormatRange{nFrom, nTo - nFrom, found});
+    }
+    return ranges;
 }
 
 std::pair<int, int> OutputFinder::matchesOn(qint64 nNumber) const
