@@ -510,7 +510,7 @@ int reddishPixels(QWidget* pWidget)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            nCount += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+            nCount += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
         }
     }
     return nCount;
