@@ -108,6 +108,7 @@ private:
     void WipePassword();
     void StorePassword();
     void DestroySocket();
+    bool TrustCertificate();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
     void FlushDecoder();
