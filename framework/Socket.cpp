@@ -99,9 +99,9 @@ bool Socket::Connect(const QString& strHost, quint32 nPort)
     m_bReceiveHeld = m_bCloseHeld = false;
     m_inbox.clear();
     m_nInboxRead = 0;
+    // A TLS socket connects to the address and checks the certificate
+    // against the name.
     if (m_pSecure)
-        // The address is the one connected to; the name is the one the
-        // certificate must be valid for.
         m_pSecure->connectToHostEncrypted(address.toString(), quint16(nPort), strHost);
     else
         m_pSocket->connectToHost(address, quint16(nPort));
