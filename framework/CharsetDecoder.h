@@ -3,6 +3,7 @@
 #include "framework/Charset.h"
 #include "framework/TextDecoder.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -24,9 +25,11 @@ public:
     void Reset();
 
 private:
+    void DecodeUtf8(QByteArrayView bytes, QString& strOut);
     void FlushUtf8(QString& strOut);
 
     Charset m_charset;
     TextDecoder m_automatic;
-    QStringDecoder m_utf8{ QStringDecoder::Utf8 };
+    QStringDecoder m_utf8{ QStringDecoder::Utf8, QStringDecoder::Flag::Stateless };
+    QByteArray m_utf8Pending;
 };

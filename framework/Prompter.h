@@ -23,6 +23,9 @@ public:
     // Shows a host's certificate that could not be verified and asks "Do you
     // trust this certificate for this server?". True for Yes.
     virtual bool AskTrustCertificate(const CertificateInfo& certificate) = 0;
+    // Asks for the name of a session log (a .txt or .html file) in the same
+    // way; by default the same question as above.
+    virtual QString AskLogFileName(const QString& strProposed) { return AskSaveFileName(strProposed); }
 
     // The prompter that the program asks; never null. Until one is installed,
     // every question is answered No, Cancel or OK without showing anything.

@@ -1,9 +1,10 @@
-// The inbound filter and the text decoder over any stream, cut into blocks
-// where the input says: the first two bytes give the sizes of the blocks
-// (1-64, taken in turn), the rest is the stream. Aborts when a property
-// that must hold for every stream fails.
+// The inbound filter, the text decoder and the telnet protocol over any
+// stream, cut into blocks where the input says: the first two bytes give the
+// sizes of the blocks (1-64, taken in turn), the rest is the stream. Aborts
+// when a property that must hold for every stream fails.
 
 #include "framework/TextDecoder.h"
+#include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/SgrState.h"
 
@@ -99,6 +100,41 @@ void CheckDecoder(QByteArrayView bytes, qsizetype nFirst, qsizetype nSecond)
         Require(text == utf8, "valid UTF-8 decodes as UTF-8");
 }
 
+// What the host stream makes of a stream: the plain bytes, the answers, and
+// whether it could read it all.
+struct StreamResult {
+    QByteArray plain;
+    QByteArray replies;
+    bool bRead = true;
+    friend bool operator==(const StreamResult&, const StreamResult&) = default;
+};
+
+StreamResult ReadStream(const QList<QByteArrayView>& blocks)
+{
+    HostStream stream;
+    stream.Start(Charset(), false, 80, 24);
+    StreamResult result;
+    for (QByteArrayView block : blocks) {
+        result.bRead = stream.Receive(
+            block, [&](QByteArrayView plain) { result.plain += plain; }, [](const Charset&) {});
+        result.replies += stream.TakeReplies();
+        if (!result.bRead)
+            break;
+    }
+    return result;
+}
+
+void CheckStream(QByteArrayView stream, qsizetype nFirst, qsizetype nSecond)
+{
+    const StreamResult whole = ReadStream({ stream });
+    Require(ReadStream(Cut(stream, nFirst, nSecond)) == whole, "reading in blocks equals reading whole");
+    // No command is answered with more than a few times its own size, so
+    // no host can make the session flood it.
+    Require(whole.replies.size() <= 6 * stream.size(), "answers at most six times the stream");
+    if (!stream.toByteArray().contains("\xff\xfa\x56"))
+        Require(whole.bRead && whole.plain == stream, "without compression the plain bytes are the stream");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
@@ -120,5 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
 
     CheckDecoder(stream, nFirst, nSecond);
     CheckDecoder(whole, nFirst, nSecond);
+    CheckStream(stream, nFirst, nSecond);
     return 0;
 }

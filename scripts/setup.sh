@@ -15,6 +15,7 @@ TAVRIN_TEST_PACKAGES=(
     clang libclang-rt-14-dev
     poppler-utils desktop-file-utils shared-mime-info
     openssl
+    dpkg-dev file appstream
 )
 
 tavrin_install_packages() {

@@ -15,6 +15,7 @@
 #include "session/SettingsEditor.h"
 #include "res/CommandIds.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -155,6 +156,12 @@ bool CTavrinDoc::OnCmdMsg(int nID, CmdUI* pCmdUI)
         else
             OnSessionConnect();
         return true;
+    case ID_SESSION_LOG:
+        if (pCmdUI)
+            OnUpdateSessionLog(pCmdUI);
+        else
+            OnSessionLog();
+        return true;
     default:
         return Document::OnCmdMsg(nID, pCmdUI);
     }
@@ -277,6 +284,7 @@ void CTavrinDoc::OnCloseDocument()
         Disconnect();
     m_history.Flush();
     WipePassword();
+    StopLog();
     Document::OnCloseDocument();
 }
 
@@ -327,6 +335,7 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     m_decoder.SetCharset(m_stream.GetCharset());
     SetInputMasked(false);
     m_bConnected = true;
+    StartAutoLog();
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
     UpdateAllViews(nullptr);
@@ -355,6 +364,8 @@ void CTavrinDoc::Disconnect()
     if (m_pSocket)
         m_pSocket->Close();
     m_bConnected = false;
+    // The host's echo ends with the connection.
+    SetInputMasked(false);
     UpdateAllViews(nullptr);
 }
 
@@ -364,6 +375,7 @@ void CTavrinDoc::OnHostClosed(int)
     if (!m_bConnected)
         return;
     m_bConnected = false;
+    SetInputMasked(false);
     FlushDecoder();
     TavrinMessageBox(IDS_HOST_CLOSED);
     UpdateAllViews(nullptr);
@@ -520,6 +532,48 @@ void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
                 pPane->AppendStyledText(strText, runs);
         }
     }
+    // A failed write closes the log, so its message comes once.
+    if (IsLogging() && !m_log.Write(strText, runs))
+        TavrinMessageBox(m_log.Message());
+}
+
+bool CTavrinDoc::StartLog(const QString& strPath)
+{
+    if (m_log.Open(strPath, QDateTime::currentDateTime()))
+        return true;
+    TavrinMessageBox(m_log.Message());
+    return false;
+}
+
+void CTavrinDoc::OnSessionLog()
+{
+    if (IsLogging()) {
+        StopLog();
+        return;
+    }
+    const QString strPath = Prompter::Current()->AskLogFileName(
+        SessionLog::FileNameFor(m_strName, QDate::currentDate(), SessionLog::Format::Text));
+    if (!strPath.isEmpty())
+        StartLog(strPath);
+}
+
+void CTavrinDoc::OnUpdateSessionLog(CmdUI* pCmdUI)
+{
+    pCmdUI->SetText(LoadString(IsLogging() ? IDS_STOP_LOG_MENU : IDS_LOG_MENU));
+    pCmdUI->Enable(true);
+}
+
+// With the AutoLog preference, a session logs from its connect on, into a
+// file of the definition and the day in the AutoLog folder.
+void CTavrinDoc::StartAutoLog()
+{
+    const QString kPreferences = QStringLiteral("Preferences");
+    if (IsLogging() || !Profile::GetProfileInt(kPreferences, QStringLiteral("AutoLog"), 0))
+        return;
+    const QString strFolder = Profile::GetProfileString(kPreferences, QStringLiteral("AutoLogFolder"));
+    if (!strFolder.isEmpty())
+        StartLog(QDir(strFolder).filePath(
+            SessionLog::FileNameFor(m_strName, QDate::currentDate(), SessionLog::Format::Text)));
 }
 
 void CTavrinDoc::SetInputMasked(bool bMasked)

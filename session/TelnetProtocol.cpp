@@ -122,7 +122,9 @@ TelnetProtocol::Event TelnetProtocol::Step(unsigned char c)
             m_state = State::Iac;
         break;
     case State::Iac:
-        if (c >= kWill) {
+        if (c == kIac) {
+            m_state = State::Data; // IAC IAC: the data byte 255
+        } else if (c >= kWill) {
             m_nVerb = c;
             m_state = State::Option;
         } else if (c == kSb) {
@@ -130,7 +132,7 @@ TelnetProtocol::Event TelnetProtocol::Step(unsigned char c)
             m_bSubTooLong = false;
             m_state = State::Sub;
         } else {
-            // IAC IAC is data; GA, EOR, NOP and the rest need no answer.
+            // GA, EOR, NOP and the rest need no answer.
             m_state = State::Data;
         }
         break;

@@ -3,6 +3,9 @@
 //
 //   instance_sender PATH
 //       InstanceChannel::sendToRunningInstance(PATH); exit 0 when it was taken.
+//   instance_sender --burst COUNT PREFIX
+//       hands over PREFIX1.mud to PREFIXCOUNT.mud, one after another; exit 0
+//       when all were taken.
 //   instance_sender --as-uid UID NAME PATH
 //       drops to UID, then writes one frame for PATH to the socket NAME by hand
 //       and waits for the acknowledgement; exit 0 when it came.
@@ -77,6 +80,13 @@ int main(int argc, char* argv[])
     const QStringList args = application.arguments().mid(1);
     if (args.size() == 1)
         return InstanceChannel::sendToRunningInstance(args[0]) ? 0 : 1;
+    if (args.size() == 3 && args[0] == QLatin1String("--burst")) {
+        for (int i = 1; i <= args[1].toInt(); ++i) {
+            if (!InstanceChannel::sendToRunningInstance(args[2] + QString::number(i) + QStringLiteral(".mud")))
+                return 1;
+        }
+        return 0;
+    }
     if (args.size() == 4 && args[0] == QLatin1String("--as-uid"))
         return dropTo(args[1]) ? sendRawFrame(args[2], args[3]) : 2;
     if (args.size() == 3 && args[0] == QLatin1String("--serve-as-uid"))

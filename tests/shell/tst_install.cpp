@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("program") << "bin/tavrin" << QString();
         QTest::newRow("menu entry") << "share/applications/tavrin.desktop" << "res/shell/tavrin.desktop";
         QTest::newRow("file type") << "share/mime/packages/tavrin-mud.xml" << "res/shell/tavrin-mud.xml";
+        QTest::newRow("metainfo") << "share/metainfo/org.tavrin.tavrin.metainfo.xml"
+                                  << "res/shell/org.tavrin.tavrin.metainfo.xml";
         for (int nSize : {16, 32, 64}) {
             QTest::addRow("icon %d", nSize) << QStringLiteral("share/icons/hicolor/%1x%1/apps/tavrin.png").arg(nSize)
                                             << QStringLiteral("res/icons/tavrin-%1.png").arg(nSize);

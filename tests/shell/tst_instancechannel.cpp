@@ -15,9 +15,13 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -217,6 +221,143 @@ private slots:
         client.write(bytes.sliced(6));
         QVERIFY(requested.wait(2000));
         QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("/srv/castle.mud"));
+    }
+
+    // Out of file descriptors, accepting fails: the channel keeps listening
+    // and takes the waiting sender once descriptors are free again.
+    void acceptFailureKeepsListening()
+    {
+        InstanceChannel channel;
+        QVERIFY(channel.listen());
+        QSignalSpy requested(&channel, &InstanceChannel::fileRequested);
+        QLocalSocket client; // waits in the backlog until it is accepted
+        client.connectToServer(InstanceChannel::serverName());
+        QVERIFY(client.waitForConnected(2000));
+        client.write(frame("/srv/castle.mud"));
+        QVERIFY(client.waitForBytesWritten(2000));
+
+        rlimit saved {};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit low = saved;
+        low.rlim_cur = 256;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        QList<int> fillers;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            fillers.append(fd);
+        const auto release = qScopeGuard([&] {
+            for (int fd : fillers)
+                ::close(fd);
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        });
+        QTest::qWait(3 * InstanceChannel::kAcceptRetryMs);
+        QCOMPARE(requested.count(), 0);
+        QVERIFY(channel.isListening());
+        for (int fd : std::exchange(fillers, {}))
+            ::close(fd);
+
+        QVERIFY(requested.wait(2000));
+        QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("/srv/castle.mud"));
+        QCOMPARE(runSender({QStringLiteral("/srv/tower.mud")}), 0);
+        QCOMPARE(requested.count(), 2);
+    }
+
+    // Senders that connect and send nothing hold at most kMaxConnections
+    // connections, each for kPeerTimeoutMs; then the channel serves again.
+    void idleSendersAreCappedAndDropped()
+    {
+        InstanceChannel channel;
+        QVERIFY(channel.listen());
+        QSignalSpy requested(&channel, &InstanceChannel::fileRequested);
+        constexpr int kIdle = InstanceChannel::kMaxConnections + 4;
+        QList<QLocalSocket*> clients;
+        const auto cleanup = qScopeGuard([&] { qDeleteAll(clients); });
+        int nClosed = 0;
+        for (int i = 0; i < kIdle; ++i) {
+            auto* pClient = new QLocalSocket;
+            clients.append(pClient);
+            connect(pClient, &QLocalSocket::disconnected, this, [&nClosed] { ++nClosed; });
+            pClient->connectToServer(InstanceChannel::serverName());
+            QVERIFY(pClient->waitForConnected(2000));
+        }
+        QElapsedTimer timer;
+        timer.start();
+        int nMostServed = 0;
+        while (nClosed < kIdle && timer.elapsed() < 4 * InstanceChannel::kPeerTimeoutMs) {
+            QTest::qWait(20);
+            nMostServed = qMax(nMostServed, channel.connectionCount());
+            if (nClosed == 0)
+                QVERIFY2(timer.elapsed() < InstanceChannel::kPeerTimeoutMs + 1000, "an idle sender was kept");
+            else if (nClosed == 1)
+                QVERIFY2(timer.elapsed() >= InstanceChannel::kPeerTimeoutMs - 200, "dropped too early");
+        }
+        QCOMPARE(nClosed, kIdle);
+        QCOMPARE(nMostServed, InstanceChannel::kMaxConnections);
+        QCOMPARE(channel.connectionCount(), 0);
+        QCOMPARE(runSender({QStringLiteral("/srv/castle.mud")}), 0);
+        QCOMPARE(requested.count(), 1);
+    }
+
+    // Without a runtime folder the socket goes into a folder of our own in
+    // the temporary folder, used only when it is ours alone.
+    void privateFolderWithoutRuntimeDir_data()
+    {
+        QTest::addColumn<QString>("strKind");
+        QTest::addColumn<bool>("bUsed");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("ours, open to others") << "open" << true;
+        QTest::newRow("a link to a folder of ours") << "link" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("another user's") << "other user" << false;
+    }
+    void privateFolderWithoutRuntimeDir()
+    {
+        QFETCH(QString, strKind);
+        QFETCH(bool, bUsed);
+        if (strKind == "other user" && ::geteuid() != 0)
+            QSKIP("making a folder of another user needs root");
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+        const auto restore = qScopeGuard([this] {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+            qunsetenv("TMPDIR");
+        });
+        const QString strFolder = QFileInfo(InstanceChannel::serverName()).path();
+        QCOMPARE(QFileInfo(strFolder).path(), tmp.path());
+        const QByteArray folder = QFile::encodeName(strFolder);
+        if (strKind == "open") {
+            QCOMPARE(::mkdir(folder.constData(), 0777), 0);
+            QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        } else if (strKind == "link") {
+            QVERIFY(QDir().mkdir(tmp.filePath("mine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(QFile::link(tmp.filePath("mine"), strFolder));
+        } else if (strKind == "file") {
+            QVERIFY(QFile(strFolder).open(QIODevice::WriteOnly));
+        } else if (strKind == "other user") {
+            QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+        }
+        struct stat before {};
+        ::lstat(folder.constData(), &before);
+
+        InstanceChannel channel;
+        QCOMPARE(channel.listen(), bUsed);
+        QSignalSpy requested(&channel, &InstanceChannel::fileRequested);
+        struct stat after {};
+        QCOMPARE(::lstat(folder.constData(), &after), 0);
+        if (bUsed) {
+            QVERIFY(S_ISDIR(after.st_mode));
+            QCOMPARE(after.st_mode & 0777, mode_t(0700));
+            QCOMPARE(after.st_uid, ::geteuid());
+            QCOMPARE(runSender({QStringLiteral("/srv/castle.mud")}), 0);
+            QCOMPARE(requested.count(), 1);
+        } else {
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_uid, before.st_uid);
+            QVERIFY(!QFileInfo::exists(InstanceChannel::serverName()));
+            QVERIFY(!InstanceChannel::sendToRunningInstance(QStringLiteral("/srv/castle.mud"), 1000));
+        }
     }
 
     // The rest needs root, to act as another user.

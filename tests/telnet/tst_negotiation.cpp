@@ -84,6 +84,12 @@ private slots:
         QTest::newRow("ECHO on, off, on") << Cmd(WILL, ECHO) + Cmd(WONT, ECHO) + Cmd(WILL, ECHO)
                                           << Cmd(DO, ECHO) + Cmd(DONT, ECHO) + Cmd(DO, ECHO) << true;
         QTest::newRow("IAC IAC is data") << QByteArray("\xff\xff\xfb\x01") << QByteArray() << false;
+        QTest::newRow("IAC IAC before a command") << "\xff\xff" + Cmd(WILL, ECHO) << Cmd(DO, ECHO) << true;
+        QTest::newRow("IAC IAC inside a subnegotiation")
+            << Cmd(DO, TTYPE) + Sub(GMCP, "\xff\xff\xf0") + kTtypeSend << Cmd(WILL, TTYPE) + TtypeIs("TAVRIN") << false;
+        QTest::newRow("IAC and a command end a subnegotiation")
+            << Cmd(DO, TTYPE) + QByteArray("\xff\xfa\x18\x01") + Cmd(WILL, ECHO) << Cmd(WILL, TTYPE) + Cmd(DO, ECHO)
+            << true;
         QTest::newRow("GA, EOR, NOP need no answer") << QByteArray("a\xff\xf9" "b\xff\xef" "c\xff\xf1")
                                                      << QByteArray() << false;
         QTest::newRow("subnegotiation of an option that is off") << kTtypeSend + CharsetRequest(";UTF-8")
@@ -143,6 +149,19 @@ private slots:
         QVERIFY(host.waitForConnectionCount(2));
         QVERIFY(!s.doc.IsInputMasked());
         QCOMPARE(s.Exchange(Cmd(WILL, ECHO) + Cmd(WILL, GMCP)), Cmd(DO, ECHO) + Cmd(DONT, GMCP));
+    }
+
+    void hostEchoEndsWithTheConnection()
+    {
+        FakeHost host;
+        ScriptedPrompter prompter;
+        HostedSession s(host);
+        QVERIFY(s.Connect());
+        QCOMPARE(s.Exchange("Password: " + Cmd(WILL, ECHO)), Cmd(DO, ECHO));
+        QVERIFY(s.doc.IsInputMasked());
+        host.closeClient();
+        QTRY_VERIFY(!s.doc.IsConnected());
+        QVERIFY(!s.doc.IsInputMasked());
     }
 
     void terminalTypeCycle_data()

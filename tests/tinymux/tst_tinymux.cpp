@@ -68,6 +68,8 @@ private slots:
         QVERIFY(!pane.m_strText.contains(QLatin1Char('\x1b')));
 
         CheckNegotiationsAnswered(relay);
+        if (QTest::currentTestFailed())
+            return;
         doc.SendLine(QStringLiteral("QUIT"));
         QTRY_COMPARE_WITH_TIMEOUT(prompter.m_asked, QStringList{LoadString(IDS_HOST_CLOSED)}, 10000);
         QVERIFY(pane.m_strText.contains(QLatin1String("Disconnected")));
