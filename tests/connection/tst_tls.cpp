@@ -154,6 +154,22 @@ private slots:
         QCOMPARE(prompter.m_asked.size(), 1);
     }
 
+    void longLineGoesOutWhole()
+    {
+        // The send waits for the encrypted bytes too.
+        TlsHost host(m_selfSigned);
+        ScriptedPrompter prompter;
+        prompter.Reply(Prompter::Answer::Yes);
+        Session s(host.port());
+        s.doc.m_strConnectString.clear();
+        QVERIFY(s.Connect());
+        const QString strLine(8 * 1024 * 1024, u'z');
+        s.doc.SendLine(strLine);
+        QCOMPARE(s.doc.m_pSocket->QueuedBytes(), 0);
+        QVERIFY(host.waitForReceived("z\n", 20000));
+        QVERIFY(host.received() == strLine.toLatin1() + '\n');
+    }
+
     void verifiedAgainstTheTrustedAuthorities_data()
     {
         QTest::addColumn<bool>("nameMatches");
