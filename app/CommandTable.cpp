@@ -32,6 +32,7 @@ const QList<Command>& Commands()
         {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar\nToggle StatusBar", nullptr},
         {ID_VIEW_FONT, "&Font...", "", nullptr},
         {ID_VIEW_WORDWRAP, "&Word wrap", "", nullptr},
+        {ID_VIEW_COLOUR, "C&olour", "Show the host's colours and styles\nColour", nullptr},
         {ID_VIEW_ECHOCOMMANDS, "&Echo Commands", "Show each command you send in the session window\nEcho Commands", nullptr},
         {ID_SESSION_CONNECT, "&Connect\tCtrl+Enter", "Connect or disconnect to or from the host\nConnect/Disconnect", "connect"},
         {ID_SESSION_LOG, "&Log to File...", "Log what the session shows to a file, or stop logging\nLog to File", nullptr},
@@ -85,7 +86,7 @@ const QList<Popup>& MainMenu()
 {
     static const QList<Popup> menu = {
         {"&File", {ID_FILE_NEW, ID_FILE_OPEN, 0, ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}},
-        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_VIEW_FONT, ID_VIEW_WORDWRAP, ID_VIEW_ECHOCOMMANDS}},
+        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_VIEW_FONT, ID_VIEW_WORDWRAP, ID_VIEW_COLOUR, ID_VIEW_ECHOCOMMANDS}},
         {"&Help", {ID_HELP_INDEX, ID_HELP_USING, 0, ID_APP_ABOUT}},
     };
     return menu;
@@ -97,7 +98,7 @@ const QList<Popup>& SessionMenu()
         {"&File", {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_SETTINGS, 0,
                    ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}},
         {"&Edit", {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEARWINDOW}},
-        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_VIEW_WORDWRAP, ID_VIEW_FONT, ID_VIEW_ECHOCOMMANDS}},
+        {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_VIEW_WORDWRAP, ID_VIEW_FONT, ID_VIEW_COLOUR, ID_VIEW_ECHOCOMMANDS}},
         {"&Session", {ID_SESSION_CONNECT, ID_SESSION_LOG}},
         {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_SPLIT}},
         {"&Help", {ID_HELP_INDEX, ID_HELP_USING, 0, ID_APP_ABOUT}},

@@ -61,6 +61,7 @@ constexpr Topic kTopics[] = {
     {HelpTopicOfCommand(ID_VIEW_FONT), "view.html#font"},
     {HelpTopicOfCommand(ID_VIEW_WORDWRAP), "view.html#wordwrap"},
     {HelpTopicOfCommand(ID_VIEW_ECHOCOMMANDS), "view.html#echocommands"},
+    {HelpTopicOfCommand(ID_VIEW_COLOUR), "view.html#colour"},
     {HelpTopicOfCommand(ID_SESSION_CONNECT), "session.html#connect"},
     {HelpTopicOfCommand(ID_SESSION_LOG), "session.html#log"},
     {HelpTopicOfCommand(ID_WINDOW_NEW), "window.html#newwindow"},

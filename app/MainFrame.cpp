@@ -3,6 +3,7 @@
 #include "app/CommandTable.h"
 #include "app/HelpWindow.h"
 #include "app/LockKeys.h"
+#include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
@@ -38,7 +39,12 @@ CMainFrame::CMainFrame(CommandTarget* pAppTarget)
     resize(900, 650);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    // The widgets go after this object; a focus change among them must not
+    // reach the command handlers of a frame that is already gone.
+    disconnect(qApp, nullptr, m_pRouter, nullptr);
+}
 
 bool CMainFrame::LoadFrame()
 {
@@ -196,8 +202,10 @@ void CMainFrame::FillWindowList(QMenu* pMenu)
         QString strTitle = pWindow->windowTitle();
         strTitle.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction* pAction = pMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(strTitle));
-        pAction->setCheckable(true);
-        pAction->setChecked(pWindow == m_pMdiArea->activeSubWindow());
+        // Only the active window's entry has a check box, and it is checked.
+        const bool bActive = pWindow == m_pMdiArea->activeSubWindow();
+        pAction->setCheckable(bActive);
+        pAction->setChecked(bActive);
         connect(pAction, &QAction::triggered, this, [this, pWindow] { m_pMdiArea->setActiveSubWindow(pWindow); });
         m_windowListActions.append(pAction);
     }
@@ -302,9 +310,12 @@ void CMainFrame::ArrangeIcons()
 
 void CMainFrame::UpdateTitle()
 {
+    // The application's name and the active window's title (already made
+    // safe for display), whether that window is maximised or not.
     const QString strApp = LoadString(IDR_MAINFRAME);
     QMdiSubWindow* pActive = m_pMdiArea->activeSubWindow();
-    setWindowTitle(pActive ? QStringLiteral("%1 - %2").arg(strApp, pActive->windowTitle()) : strApp);
+    m_strTitle = pActive ? QStringLiteral("%1 - %2").arg(strApp, pActive->windowTitle()) : strApp;
+    setWindowTitle(m_strTitle);
     if (pActive) {
         connect(pActive, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle, Qt::UniqueConnection);
     }
@@ -313,6 +324,12 @@ void CMainFrame::UpdateTitle()
 bool CMainFrame::event(QEvent* pEvent)
 {
     switch (pEvent->type()) {
+    case QEvent::WindowTitleChange:
+        // A maximised session window appends its own title to ours; the
+        // title keeps one name.
+        if (!m_strTitle.isEmpty() && windowTitle() != m_strTitle)
+            setWindowTitle(m_strTitle);
+        break;
     case QEvent::EnterWhatsThisMode:
         statusBar()->showMessage(LoadString(AFX_IDS_HELPMODEMESSAGE));
         break;
@@ -342,6 +359,19 @@ bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent)
 
 void CMainFrame::closeEvent(QCloseEvent* pEvent)
 {
+    // Asked for while a connect or send waits: carried out, questions and
+    // all, once the wait is over, never inside it.
+    if (BlockingWait::IsActive()) {
+        pEvent->ignore();
+        if (!m_bCloseQueued) {
+            m_bCloseQueued = true;
+            BlockingWait::RunWhenIdle(this, [this] {
+                m_bCloseQueued = false;
+                close();
+            });
+        }
+        return;
+    }
     bool bAccept = true;
     emit closeRequested(&bAccept);
     if (bAccept)

@@ -78,5 +78,7 @@ private:
     QList<QMenu*> m_mainMenus;
     QList<QMenu*> m_sessionMenus;
     QList<QAction*> m_windowListActions;
+    QString m_strTitle;
     bool m_bSessionMenu = false;
+    bool m_bCloseQueued = false;
 };

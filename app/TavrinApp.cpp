@@ -2,6 +2,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/DialogSettingsEditor.h"
+#include "app/HandOffQueue.h"
 #include "app/HelpWindow.h"
 #include "app/InstanceChannel.h"
 #include "app/MainFrame.h"
@@ -18,9 +19,11 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QMdiArea>
 
 namespace {
@@ -91,11 +94,16 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     // A later start with a file name hands it over to this instance.
     m_pInstanceChannel = new InstanceChannel(this);
     m_pInstanceChannel->listen();
-    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, this, [this](const QString& strPath) {
-        OpenDocumentFile(strPath);
-        m_pMainWnd->raise();
-        m_pMainWnd->activateWindow();
-    });
+    // Files from outside wait for a connect or send in progress to end.
+    m_pHandOffs = new HandOffQueue(
+        [this](const QString& strPath) {
+            OpenDocumentFile(strPath);
+            m_pMainWnd->raise();
+            m_pMainWnd->activateWindow();
+        },
+        this);
+    connect(m_pInstanceChannel, &InstanceChannel::fileRequested, m_pHandOffs,
+            [this](const QString& strPath) { m_pHandOffs->Add({strPath}); });
 
     m_hConnectedIcon = LoadIcon(QStringLiteral("connected"));
     m_hDisconnectedIcon = LoadIcon(QStringLiteral("disconnected"));
@@ -107,10 +115,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
     if (!strFile.isEmpty())
         OpenDocumentFile(strFile);
 
-    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
-        for (const QString& strPath : paths)
-            OpenDocumentFile(strPath);
-    });
+    connect(m_pMainWnd.get(), &CMainFrame::filesDropped, m_pHandOffs, &HandOffQueue::Add);
     m_pMainWnd->show();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
@@ -133,6 +138,7 @@ void CTavrinApp::LoadPreferences()
     m_bWordWrap = Profile::GetProfileInt(kPreferences, QStringLiteral("WordWrap"), 1);
     m_nScrollBackSize = Profile::GetProfileInt(kPreferences, QStringLiteral("ScrollBackSize"), 50);
     m_bEchoCommands = Profile::GetProfileInt(kPreferences, QStringLiteral("EchoCommands"), 0);
+    m_bColour = Profile::GetProfileInt(kPreferences, QStringLiteral("Colour"), 1);
     QFont font;
     const QString strFont = Profile::GetProfileString(kPreferences, QStringLiteral("Font"));
     if (!strFont.isEmpty() && font.fromString(strFont))
@@ -167,11 +173,33 @@ void CTavrinApp::OnUpdateViewEchoCommands(CmdUI* pCmdUI) const
     pCmdUI->SetCheck(m_bEchoCommands ? 1 : 0);
 }
 
+void CTavrinApp::OnViewColour()
+{
+    m_bColour = m_bColour ? 0 : 1;
+    Profile::WriteProfileInt(kPreferences, QStringLiteral("Colour"), m_bColour);
+    CTavrinView::SetColourForAll(m_bColour != 0);
+}
+
 void CTavrinApp::OnViewFont()
 {
+    // The dialog knows the fonts installed and sizes in points: it starts
+    // from the font the panes really show, in those terms. Confirming it
+    // unchanged leaves the panes' font as it is.
+    const QFontInfo shown(m_paneFont);
+    QFont start(shown.family());
+    start.setPointSize(qMax(1, qRound(shown.pointSizeF())));
+    start.setStyleName(shown.styleName());
+    start.setWeight(QFont::Weight(shown.weight()));
+    start.setItalic(shown.italic());
+    start.setUnderline(m_paneFont.underline());
+    start.setStrikeOut(m_paneFont.strikeOut());
     bool bOk = false;
-    const QFont font = QFontDialog::getFont(&bOk, m_paneFont, m_pMainWnd.get());
-    if (bOk)
+    const QFont font = QFontDialog::getFont(&bOk, start, m_pMainWnd.get());
+    const auto same = [](const QFont& a, const QFont& b) {
+        return a.family() == b.family() && a.pointSize() == b.pointSize() && a.weight() == b.weight()
+            && a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
+    };
+    if (bOk && !same(font, start))
         SetPaneFont(font);
 }
 
@@ -265,6 +293,12 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateViewEchoCommands(pCmdUI);
         else
             OnViewEchoCommands();
+        return true;
+    case ID_VIEW_COLOUR:
+        if (pCmdUI)
+            pCmdUI->SetCheck(m_bColour ? 1 : 0);
+        else
+            OnViewColour();
         return true;
     case ID_FILE_NEW:
         if (!pCmdUI)

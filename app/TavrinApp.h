@@ -15,6 +15,7 @@ class CmdUI;
 class DialogSettingsEditor;
 class Document;
 class DocTemplate;
+class HandOffQueue;
 class InstanceChannel;
 class MessageBoxPrompter;
 
@@ -38,6 +39,8 @@ public:
     void OnViewWordWrap();
     void OnUpdateViewWordWrap(CmdUI* pCmdUI) const;
     bool GetEchoCommands() const override { return m_bEchoCommands != 0; }
+    bool GetColour() const override { return m_bColour != 0; }
+    void OnViewColour();
     void OnViewEchoCommands();
     void OnUpdateViewEchoCommands(CmdUI* pCmdUI) const;
     void OnViewFont();
@@ -58,9 +61,11 @@ public:
     DocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     RecentFileList& GetRecentFileList() { return m_recentFiles; }
+    HandOffQueue* GetHandOffQueue() const { return m_pHandOffs; }
 
     qint32 m_bWordWrap = 1;
     qint32 m_bEchoCommands = 0;
+    qint32 m_bColour = 1;
     qint32 m_nScrollBackSize = 50;
     QIcon m_hConnectedIcon;
     QIcon m_hDisconnectedIcon;
@@ -78,4 +83,5 @@ private:
     std::unique_ptr<DialogSettingsEditor> m_pSettingsEditor;
     DocTemplate* m_pDocTemplate = nullptr;
     InstanceChannel* m_pInstanceChannel = nullptr;
+    HandOffQueue* m_pHandOffs = nullptr;
 };

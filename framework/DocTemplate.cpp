@@ -1,5 +1,6 @@
 #include "framework/DocTemplate.h"
 
+#include "framework/DisplayText.h"
 #include "framework/DocFrame.h"
 #include "framework/Document.h"
 #include "framework/Prompter.h"
@@ -8,6 +9,18 @@
 
 #include <QFileInfo>
 #include <QMdiArea>
+
+namespace {
+
+// Two names of one file (through a symlink, say) give the same key.
+QString SameFileKey(const QString& strPathName)
+{
+    const QFileInfo info(strPathName);
+    const QString strCanonical = info.canonicalFilePath();
+    return strCanonical.isEmpty() ? info.absoluteFilePath() : strCanonical;
+}
+
+} // namespace
 
 DocTemplate::DocTemplate(QMdiArea* pMdiArea, DocumentFactory makeDocument, FrameFactory makeFrame,
                          QObject* pParent)
@@ -21,17 +34,25 @@ DocTemplate::DocTemplate(QMdiArea* pMdiArea, DocumentFactory makeDocument, Frame
 Document* DocTemplate::OpenDocumentFile(const QString& strPathName)
 {
     const QString strAbsolute = QFileInfo(strPathName).absoluteFilePath();
+    const QString strSameFile = SameFileKey(strPathName);
     for (Document* pOpen : std::as_const(m_documents)) {
-        if (pOpen->GetPathName() == strAbsolute) {
+        if (!pOpen->GetPathName().isEmpty() && SameFileKey(pOpen->GetPathName()) == strSameFile) {
             if (const QList<DocFrame*> frames = GetFrames(pOpen); !frames.isEmpty())
                 m_pMdiArea->setActiveSubWindow(frames.first());
             return pOpen;
         }
     }
+    // Asked again while its own open is still under way (from a message box
+    // of that open, say): that open shows and activates it when it is done.
+    if (Document* pOpening = m_opening.value(strSameFile))
+        return pOpening;
     auto [pDocument, pFrame] = CreateDocument();
     if (!pDocument)
         return nullptr;
-    if (!pDocument->OnOpenDocument(strAbsolute)) {
+    m_opening.insert(strSameFile, pDocument);
+    const bool bOpened = pDocument->OnOpenDocument(strAbsolute);
+    m_opening.remove(strSameFile);
+    if (!bOpened) {
         delete pFrame;
         DiscardDocument(pDocument);
         return nullptr;
@@ -160,11 +181,12 @@ void DocTemplate::DiscardDocument(Document* pDocument)
 
 void DocTemplate::UpdateFrameTitles(const Document* pDocument)
 {
+    // The name comes from the file: shown escaped and cut, so that no name
+    // can break the title or be refused by the window system.
     const QList<DocFrame*> frames = GetFrames(pDocument);
+    const QString strName = DisplayText::Safe(pDocument->GetTitle());
     for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QString strTitle = frames.size() == 1
-            ? pDocument->GetTitle()
-            : QStringLiteral("%1:%2").arg(pDocument->GetTitle()).arg(i + 1);
+        const QString strTitle = frames.size() == 1 ? strName : QStringLiteral("%1:%2").arg(strName).arg(i + 1);
         frames[i]->setWindowTitle(strTitle);
     }
 }

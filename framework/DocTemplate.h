@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -25,7 +26,8 @@ public:
                 QObject* pParent = nullptr);
 
     // Opens strPathName in a new frame, or activates the frame of the
-    // document that already shows it. Null when the file cannot be opened:
+    // document that already shows it (names are compared as canonical
+    // paths); a file whose open is still under way is not opened twice. Null when the file cannot be opened:
     // the failure has been reported and nothing is left behind.
     Document* OpenDocumentFile(const QString& strPathName);
     // A new document in a new frame. Null when the document refused to be
@@ -61,4 +63,6 @@ private:
     DocumentFactory m_makeDocument;
     FrameFactory m_makeFrame;
     QList<Document*> m_documents;
+    // Documents whose OnOpenDocument is running, by file.
+    QHash<QString, Document*> m_opening;
 };

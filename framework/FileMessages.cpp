@@ -1,5 +1,6 @@
 #include "framework/FileMessages.h"
 
+#include "framework/DisplayText.h"
 #include "framework/StringTable.h"
 
 #include <QFileInfo>
@@ -92,6 +93,6 @@ QString FileFailureMessage(FileFailure failure, FileOperation operation, const Q
     }
     QString strText = LoadString(nID);
     if (strText.contains(QLatin1String("%1")))
-        strText = strText.arg(QFileInfo(strPath).fileName());
+        strText = strText.arg(DisplayText::Safe(QFileInfo(strPath).fileName()));
     return strText;
 }

@@ -20,18 +20,17 @@ bool HostStream::Receive(QByteArrayView block, const PlainSink& onPlain, const C
         m_inflated.resize(0);
         qsizetype nUsed = 0;
         const ZlibInflater::Result result = m_inflater.Inflate(block, m_inflated, nUsed);
-        if (result == ZlibInflater::Result::Error) {
-            m_bBroken = true;
-            break;
-        }
         block = block.sliced(nUsed);
+        // What inflated before a fault was sound, and is read.
         for (QByteArrayView plain(m_inflated); !plain.isEmpty() && !m_bBroken;) {
             qsizetype nRead = 0;
             Read(plain, true, onPlain, onCharset, nRead);
             plain = plain.sliced(nRead);
         }
+        if (result == ZlibInflater::Result::Error)
+            m_bBroken = true;
         // The host ended its compressed stream: plain bytes follow.
-        if (result == ZlibInflater::Result::End)
+        else if (result == ZlibInflater::Result::End)
             m_bInflating = false;
     }
     return !m_bBroken;

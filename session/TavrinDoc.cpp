@@ -202,7 +202,15 @@ bool CTavrinDoc::EditSettings()
     WipeSecret(settings.strPassword);
     m_bChanged = true;
     SetTitle(m_strName);
+    BindHistory();
     return true;
+}
+
+void CTavrinDoc::BindHistory()
+{
+    m_history.SetMaxLines(Profile::GetProfileInt(QStringLiteral("Preferences"), QStringLiteral("HistorySize"),
+                                                 CommandHistory::kDefaultMaxLines));
+    m_history.SetFilePath(CommandHistory::FileForKey(CredentialKey()));
 }
 
 void CTavrinDoc::OnFileSettings()
@@ -215,6 +223,7 @@ bool CTavrinDoc::OnOpenDocument(const QString& strPathName)
     if (!Document::OnOpenDocument(strPathName))
         return false;
     SetTitle(m_strName);
+    BindHistory();
     // A password kept in the clear (an old file) is taken as it is.
     if (m_strPassword.isEmpty())
         FetchPassword();
@@ -268,6 +277,7 @@ void CTavrinDoc::OnCloseDocument()
 {
     if (IsConnected())
         Disconnect();
+    m_history.Flush();
     WipePassword();
     StopLog();
     Document::OnCloseDocument();
@@ -564,8 +574,10 @@ void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
     const bool bMasked = IsInputMasked();
     SendLine(strLine);
     // Still not connected: the user declined, or the connect failed; nothing went out.
-    if (bMasked || !IsConnected())
+    // A line that holds the stored password in the clear is not kept or shown either.
+    if (bMasked || !IsConnected() || (!m_strPassword.isEmpty() && strLine.contains(m_strPassword)))
         return;
+    m_history.Add(strLine);
     if (bEcho) {
         // What was typed, codes unexpanded, as a line of its own style.
         TextStyle echo;

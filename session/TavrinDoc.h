@@ -2,6 +2,7 @@
 
 #include "framework/Document.h"
 #include "framework/CharsetDecoder.h"
+#include "session/CommandHistory.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/SessionLog.h"
@@ -75,8 +76,11 @@ public:
     void ShowReceived(QByteArray block);
     void SendLine(const QString& strLine);
     // A command the user typed: sent as a line, then, unless the input is
-    // masked, shown in the session's panes as typed when bEcho.
+    // masked, kept in the history and shown in the session's panes as typed
+    // when bEcho.
     void SendCommand(const QString& strLine, bool bEcho);
+    // The commands sent on this definition, shared by its windows.
+    CommandHistory& GetHistory() { return m_history; }
     QString ExpandLine(QString strLine) const;
     // The bytes a line goes out as: expanded as ExpandLine does, with the
     // persona and password as the file holds them while they are unchanged,
@@ -118,12 +122,15 @@ private:
     void AnswerHost();
     void OnHostDataBroken();
 
+    void BindHistory();
+
     HostStream m_stream;
     InboundFilter m_filter;
     CharsetDecoder m_decoder;
     SgrState m_sgr;
     StyleRunBuilder m_runBuilder;
     SessionLog m_log;
+    CommandHistory m_history;
     bool m_bReadPosted = false;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.

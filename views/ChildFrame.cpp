@@ -2,6 +2,8 @@
 
 #include "framework/CmdUI.h"
 #include "framework/Document.h"
+#include "framework/Help.h"
+#include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "views/SendView.h"
 #include "views/TavrinView.h"
@@ -12,6 +14,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSplitter>
+#include <QtMath>
+#include <QWhatsThis>
 
 CChildFrame::CChildFrame(Document* pDocument)
     : DocFrame(pDocument)
@@ -41,6 +45,7 @@ bool CChildFrame::OnCreateClient(Document* pDocument)
     pDocument->AddView(m_pSendView);
     setWidget(m_pSplitter);
     m_pSplitter->installEventFilter(this);
+    m_pSendView->installEventFilter(this);
     resize(640, 420);
     SetActiveView(m_pSendView);
     return true;
@@ -51,15 +56,37 @@ void CChildFrame::RecalcLayout()
     if (!m_pSplitter)
         return;
     const int nHeight = m_pSplitter->height() - m_pSplitter->handleWidth();
-    const int nOutput = qMax(0, nHeight - kSendViewHeight);
+    const int nOutput = qMax(0, nHeight - SendViewHeight());
     m_pSplitter->setSizes({nOutput, qMax(0, nHeight - nOutput)});
+}
+
+int CChildFrame::SendViewHeight() const
+{
+    if (!m_pSendView)
+        return kSendViewHeight;
+    const int nLine = m_pSendView->fontMetrics().lineSpacing()
+        + 2 * qCeil(m_pSendView->document()->documentMargin()) + 2 * m_pSendView->frameWidth();
+    return qMax(kSendViewHeight, nLine);
+}
+
+bool CChildFrame::event(QEvent* pEvent)
+{
+    // Context help: a click anywhere on the window (no pane has help of its
+    // own) opens the session window's page.
+    if (pEvent->type() == QEvent::WhatsThis) {
+        QWhatsThis::leaveWhatsThisMode();
+        RequestHelpTopic(HelpTopicOfResource(IDR_MUDTYPE));
+        return true;
+    }
+    return DocFrame::event(pEvent);
 }
 
 bool CChildFrame::eventFilter(QObject* pObject, QEvent* pEvent)
 {
     if (m_bTracking && TrackSplit(pEvent))
         return true;
-    if (pObject == m_pSplitter && pEvent->type() == QEvent::Resize)
+    if ((pObject == m_pSplitter && pEvent->type() == QEvent::Resize)
+        || (pObject == m_pSendView && pEvent->type() == QEvent::FontChange))
         RecalcLayout();
     return DocFrame::eventFilter(pObject, pEvent);
 }

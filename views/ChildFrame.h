@@ -10,7 +10,7 @@ class CTavrinView;
 class QSplitter;
 
 // The window of one session: the output pane above and the input pane, 40
-// pixels high, below. Every relayout (a resize) restores the 40 pixels; a
+// pixels high (or one line of a larger font), below. Every relayout (a resize) restores the 40 pixels; a
 // bar the user dragged keeps its place until then.
 class CChildFrame : public DocFrame, public CommandTarget
 {
@@ -18,6 +18,9 @@ class CChildFrame : public DocFrame, public CommandTarget
 
 public:
     static constexpr int kSendViewHeight = 40;
+    // The input pane's height: 40 pixels, or one line of its font with its
+    // frame and margins when that is taller.
+    int SendViewHeight() const;
 
     explicit CChildFrame(Document* pDocument);
     ~CChildFrame() override;
@@ -40,6 +43,7 @@ public:
     QIcon m_hIcon;
 
 protected:
+    bool event(QEvent* pEvent) override;
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
 private:

@@ -34,12 +34,23 @@ void LineLayoutCache::setWidth(int nWidth)
         clear();
 }
 
-QTextLayout& LineLayoutCache::layout(qint64 nNumber, const QString& text)
+QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats)
 {
-    Entry& entry = m_entries[nNumber];
+    // A stored line holds at most 16 pieces.
+    Entry& entry = m_entries[nNumber * 32 + nSegment];
     entry.bUsed = true;
-    if (!entry.layout || entry.layout->text().size() != text.size())
-        entry.layout = lay(text);
+    const qsizetype nStart = qsizetype(nSegment) * SegmentLength;
+    const qsizetype nLength = std::clamp<qsizetype>(text.size() - nStart, 0, SegmentLength);
+    if (!entry.layout || entry.layout->text().size() != nLength) {
+        QList<QTextLayout::FormatRange> pieceFormats;
+        for (const QTextLayout::FormatRange& range : formats ? formats() : QList<QTextLayout::FormatRange>()) {
+            const qsizetype nFrom = std::max<qsizetype>(range.start, nStart);
+            const qsizetype nTo = std::min<qsizetype>(range.start + range.length, nStart + nLength);
+            if (nFrom < nTo)
+                pieceFormats.append(QTextLayout::FormatRange{int(nFrom - nStart), int(nTo - nFrom), range.format});
+        }
+        entry.layout = lay(nSegment == 0 && nLength == text.size() ? text : text.mid(nStart, nLength), pieceFormats);
+    }
     return *entry.layout;
 }
 
@@ -48,14 +59,17 @@ int LineLayoutCache::rowCount(const QTextLayout& layout)
     return std::max(1, layout.lineCount());
 }
 
-std::unique_ptr<QTextLayout> LineLayoutCache::lay(const QString& text) const
+std::unique_ptr<QTextLayout> LineLayoutCache::lay(const QString& text, const QList<QTextLayout::FormatRange>& formats)
 {
+    m_nLaidOut += text.size();
     auto layout = std::make_unique<QTextLayout>(text, m_font);
     layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(m_bWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     option.setTabStopDistance(qreal(TextLineStore::TabColumns * m_nCharWidth));
     layout->setTextOption(option);
+    if (!formats.isEmpty())
+        layout->setFormats(formats);
     layout->beginLayout();
     for (int nRow = 0;; ++nRow) {
         QTextLine row = layout->createLine();

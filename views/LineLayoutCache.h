@@ -1,20 +1,31 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 #include <QString>
+#include <QTextLayout>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
-
-class QTextLayout;
 
 // Text layouts of the lines an output pane shows, keyed by line number, so
 // that a repaint lays out only the lines that have come into view. Each visual
 // row of a layout sits lineHeight() below the previous one, so every row of
 // the pane has the same height.
+//
+// A line is laid out in pieces of SegmentLength characters, so that what a
+// repaint lays out is what comes into view, never a whole long line, and a
+// line that grows (the open last line) costs only its newest piece. When
+// wrapping, each piece starts a row of its own; without wrapping, the pieces
+// of a line stand side by side on its one row.
 class LineLayoutCache
 {
 public:
+    static constexpr int SegmentLength = 4096;
+    static int segmentCount(qsizetype nLength) { return std::max(1, int((nLength + SegmentLength - 1) / SegmentLength)); }
+
     LineLayoutCache(bool bWrap, const QFont& font);
     ~LineLayoutCache();
     LineLayoutCache(const LineLayoutCache&) = delete;
@@ -27,9 +38,11 @@ public:
     int lineHeight() const { return m_nLineHeight; }
     int averageCharWidth() const { return m_nCharWidth; }
 
-    // The layout of a line; a line whose text grew since it was laid out (the
+    // The layout of one piece of a line, in the formats of the line's
+    // columns; a piece whose text grew since it was laid out (the end of the
     // open last line) is laid out again.
-    QTextLayout& layout(qint64 nNumber, const QString& text);
+    using Formats = std::function<QList<QTextLayout::FormatRange>()>;
+    QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats = {});
     static int rowCount(const QTextLayout& layout);
 
     // Drops the layouts not asked for since the previous prune, so the cache
@@ -37,16 +50,21 @@ public:
     void prune();
     void clear();
 
+    // Characters handed to the text engine so far, for tests of what a
+    // repaint costs.
+    qint64 laidOutCharacters() const { return m_nLaidOut; }
+
 private:
     struct Entry {
         std::unique_ptr<QTextLayout> layout;
         bool bUsed = true;
     };
 
-    std::unique_ptr<QTextLayout> lay(const QString& text) const;
+    std::unique_ptr<QTextLayout> lay(const QString& text, const QList<QTextLayout::FormatRange>& formats);
 
     std::unordered_map<qint64, Entry> m_entries;
     QFont m_font;
+    qint64 m_nLaidOut = 0;
     int m_nWidth = 0;
     int m_nLineHeight = 1;
     int m_nCharWidth = 1;

@@ -49,15 +49,25 @@ OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
         viewport()->update();
     });
     m_layouts.setWidth(wrapWidth());
+    m_defaults = StyleFormat::defaultsOf(palette());
     updateScrollBars();
 }
 
 OutputTextView::~OutputTextView() = default;
 
-void OutputTextView::appendText(const QString& text)
+void OutputTextView::setColour(bool bColour)
+{
+    if (bColour == m_bColour)
+        return;
+    m_bColour = bColour;
+    m_layouts.clear();
+    invalidateLayout();
+}
+
+void OutputTextView::appendText(const QString& text, const StyleRuns& runs)
 {
     const qint64 nOldCount = m_store.characterCount();
-    m_store.append(text);
+    m_store.append(text, runs);
     const qint64 nNewCount = m_store.characterCount();
     // Building the inserted text costs a copy, so only when someone listens.
     if (QAccessible::isActive() && nNewCount > nOldCount) {
@@ -171,7 +181,10 @@ void OutputTextView::scrollEndIntoViewHorizontally()
         return;
     QScrollBar* pHorizontal = horizontalScrollBar();
     const int nCharWidth = m_layouts.averageCharWidth();
-    const int nEnd = m_store.lastLineColumns() * nCharWidth;
+    // The open line's laid-out width: an estimate from its columns drifts
+    // on a long line.
+    const int nEnd = int(std::ceil(lineWidth(lineCount() - 1)));
+    pHorizontal->setMaximum(std::max(pHorizontal->maximum(), contentWidth() - viewport()->width()));
     const int nVisible = viewport()->width() - 2 * TextMargin - nCharWidth;
     if (nEnd < pHorizontal->value())
         pHorizontal->setValue(nEnd);
@@ -237,18 +250,26 @@ void OutputTextView::layOutVisible()
     }
 }
 
+// Pieces of lines from the last one up, until the pane is full.
 void OutputTextView::layOutFromBottom()
 {
     const int nLineHeight = m_layouts.lineHeight();
     int nTop = viewport()->height();
-    for (int n = lineCount() - 1; n >= 0; --n) {
-        QTextLayout& layout = layoutOf(n);
-        nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
-        m_visible.push_back(VisibleLine{n, nTop, &layout});
-        if (nTop <= 0)
-            break;
+    for (int n = lineCount() - 1; n >= 0 && nTop > 0; --n) {
+        if (!m_bWordWrap) {
+            nTop -= nLineHeight;
+            layOutRow(n, nTop);
+            continue;
+        }
+        for (int k = LineLayoutCache::segmentCount(m_store.line(n).size()) - 1; k >= 0 && nTop > 0; --k) {
+            QTextLayout& layout = layoutOf(n, k);
+            nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
+            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
+        }
     }
-    std::reverse(m_visible.begin(), m_visible.end());
+    std::sort(m_visible.begin(), m_visible.end(), [](const VisibleLine& a, const VisibleLine& b) {
+        return std::pair(a.nLine, a.nSegment) < std::pair(b.nLine, b.nSegment);
+    });
     // Text shorter than the pane starts at the top, as after a Clear.
     if (nTop > 0) {
         for (VisibleLine& line : m_visible)
@@ -269,20 +290,49 @@ void OutputTextView::layOutFrom(int nFirstLine)
     int nTop = 0;
     // At least one line, so that hit-testing has a line even in a pane of no height.
     for (int n = nFirstLine; n < lineCount() && (m_visible.empty() || nTop < nHeight); ++n) {
-        QTextLayout& layout = layoutOf(n);
-        m_visible.push_back(VisibleLine{n, nTop, &layout});
-        nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
+        if (!m_bWordWrap) {
+            layOutRow(n, nTop);
+            nTop += nLineHeight;
+            continue;
+        }
+        const int nPieces = LineLayoutCache::segmentCount(m_store.line(n).size());
+        for (int k = 0; k < nPieces && (m_visible.empty() || nTop < nHeight); ++k) {
+            QTextLayout& layout = layoutOf(n, k);
+            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
+            nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
+        }
     }
 }
 
-QTextLayout& OutputTextView::layoutOf(int nLine)
+// Without wrapping, the pieces of a line side by side on one row.
+void OutputTextView::layOutRow(int nLine, int nTop)
 {
-    QTextLayout& layout = m_layouts.layout(m_store.firstLineNumber() + nLine, m_store.line(nLine));
-    if (!m_bWordWrap && layout.lineCount() > 0) {
-        const int nWidth = int(std::ceil(layout.lineAt(0).naturalTextWidth()));
-        m_nWidestLaidOut = std::max(m_nWidestLaidOut, nWidth);
+    qreal dX = 0;
+    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
+        QTextLayout& layout = layoutOf(nLine, k);
+        m_visible.push_back(VisibleLine{nLine, k, nTop, dX, &layout});
+        dX += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
     }
-    return layout;
+    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dX)));
+}
+
+QTextLayout& OutputTextView::layoutOf(int nLine, int nSegment)
+{
+    if (!m_bColour || !m_store.hasStyles())
+        return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine));
+    return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine),
+                            [&] { return StyleFormat::formats(m_store.runsOf(nLine), m_defaults); });
+}
+
+qreal OutputTextView::lineWidth(int nLine)
+{
+    qreal dWidth = 0;
+    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
+        const QTextLayout& layout = layoutOf(nLine, k);
+        dWidth += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+    }
+    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dWidth)));
+    return dWidth;
 }
 
 void OutputTextView::paintEvent(QPaintEvent* pEvent)
@@ -293,43 +343,17 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const QRectF clip = pEvent->rect();
-    const QTextCharFormat format = selectionFormat();
+    const QTextCharFormat format = OutputSelection::highlight(this);
     const int nLineHeight = m_layouts.lineHeight();
     const qreal x = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     for (const VisibleLine& line : m_visible) {
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
-        line.pLayout->draw(&painter, QPointF(x, line.nTop), selectionFormats(line.nLine, format), clip);
+        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), m_selection.formats(line.nLine, line.nSegment * LineLayoutCache::SegmentLength,
+                                                   int(line.pLayout->text().size()), format),
+                           clip);
     }
-}
-
-// The selection stays visible while the input pane has the focus; where a
-// style draws the inactive highlight like the background, the active one is used.
-QTextCharFormat OutputTextView::selectionFormat() const
-{
-    const QPalette& pal = palette();
-    QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    if (pal.color(group, QPalette::Highlight) == pal.color(group, QPalette::Base))
-        group = QPalette::Active;
-    QTextCharFormat format;
-    format.setBackground(pal.brush(group, QPalette::Highlight));
-    format.setForeground(pal.brush(group, QPalette::HighlightedText));
-    return format;
-}
-
-QList<QTextLayout::FormatRange> OutputTextView::selectionFormats(int nLine, const QTextCharFormat& format) const
-{
-    if (!hasSelection())
-        return {};
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    if (nLine < from.line || nLine > to.line)
-        return {};
-    const int nStart = nLine == from.line ? from.column : 0;
-    const int nEnd = nLine == to.line ? to.column : int(m_store.line(nLine).size());
-    if (nEnd <= nStart)
-        return {};
-    return {QTextLayout::FormatRange{nStart, nEnd - nStart, format}};
 }
 
 void OutputTextView::resizeEvent(QResizeEvent* pEvent)
@@ -352,7 +376,12 @@ void OutputTextView::changeEvent(QEvent* pEvent)
         m_nWidestLaidOut = 0;
         updateScrollBars();
         invalidateLayout();
-    } else if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::ActivationChange) {
+    } else if (pEvent->type() == QEvent::PaletteChange) {
+        // Colours are resolved against the pane's own, with the contrast rule.
+        m_defaults = StyleFormat::defaultsOf(palette());
+        m_layouts.clear();
+        invalidateLayout();
+    } else if (pEvent->type() == QEvent::ActivationChange) {
         viewport()->update();
     }
 }
@@ -423,6 +452,7 @@ OutputTextView::Position OutputTextView::positionAt(QPoint point)
     const int nLastRows = LineLayoutCache::rowCount(*last.pLayout);
     if (point.y() >= last.nTop + nLastRows * nLineHeight)
         return Position{last.nLine, int(m_store.line(last.nLine).size())};
+    const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     const VisibleLine* pHit = &last;
     for (const VisibleLine& line : m_visible) {
         if (point.y() < line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight) {
@@ -430,11 +460,14 @@ OutputTextView::Position OutputTextView::positionAt(QPoint point)
             break;
         }
     }
+    // Without wrapping, the pieces of the line share its row: the one under x.
+    for (const VisibleLine* p = pHit + 1; !m_bWordWrap && p <= &last && p->nLine == pHit->nLine && p->dX <= x; ++p)
+        pHit = p;
     const int nRows = LineLayoutCache::rowCount(*pHit->pLayout);
     const int nRow = std::clamp((point.y() - pHit->nTop) / nLineHeight, 0, nRows - 1);
     const QTextLine row = pHit->pLayout->lineAt(nRow);
-    const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
-    return Position{pHit->nLine, row.isValid() ? row.xToCursor(x) : 0};
+    const int nColumn = row.isValid() ? row.xToCursor(x - pHit->dX) : 0;
+    return Position{pHit->nLine, pHit->nSegment * LineLayoutCache::SegmentLength + nColumn};
 }
 
 void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
@@ -443,7 +476,7 @@ void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
         return QAbstractScrollArea::mousePressEvent(pEvent);
     const Position pos = positionAt(pEvent->position().toPoint());
     if (pEvent->modifiers() & Qt::ShiftModifier)
-        setSelection(m_selAnchor, pos);
+        setSelection(m_selection.anchor(), pos);
     else
         setSelection(pos, pos);
     m_bDragging = true;
@@ -464,7 +497,7 @@ void OutputTextView::mouseMoveEvent(QMouseEvent* pEvent)
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (point.x() >= viewport()->width())
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    setSelection(m_selAnchor, positionAt(point));
+    setSelection(m_selection.anchor(), positionAt(point));
 }
 
 void OutputTextView::mouseReleaseEvent(QMouseEvent* pEvent)
@@ -472,7 +505,7 @@ void OutputTextView::mouseReleaseEvent(QMouseEvent* pEvent)
     if (pEvent->button() != Qt::LeftButton || !m_bDragging)
         return QAbstractScrollArea::mouseReleaseEvent(pEvent);
     m_bDragging = false;
-    setSelection(m_selAnchor, positionAt(pEvent->position().toPoint()));
+    setSelection(m_selection.anchor(), positionAt(pEvent->position().toPoint()));
     offerSelectionToSystem();
 }
 
@@ -499,8 +532,7 @@ void OutputTextView::offerSelectionToSystem() const
 void OutputTextView::setSelection(Position anchor, Position cursor)
 {
     const bool bHadSelection = hasSelection();
-    m_selAnchor = anchor;
-    m_selCursor = cursor;
+    m_selection.set(anchor, cursor);
     if (bHadSelection || hasSelection()) {
         viewport()->update();
         publishSelection();
@@ -520,15 +552,13 @@ void OutputTextView::publishSelection()
 
 QString OutputTextView::selectedText() const
 {
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    return m_store.text(from, to);
+    return m_store.text(m_selection.start(), m_selection.end());
 }
 
 void OutputTextView::selectionRange(qint64* pStart, qint64* pEnd) const
 {
-    const auto [from, to] = std::minmax(m_selAnchor, m_selCursor);
-    *pStart = m_store.offsetOf(from);
-    *pEnd = m_store.offsetOf(to);
+    *pStart = m_store.offsetOf(m_selection.start());
+    *pEnd = m_store.offsetOf(m_selection.end());
 }
 
 void OutputTextView::setSelectionRange(qint64 nStart, qint64 nEnd)
@@ -549,24 +579,28 @@ void OutputTextView::selectAll()
 
 void OutputTextView::clearSelection()
 {
-    setSelection(m_selCursor, m_selCursor);
+    setSelection(m_selection.cursor(), m_selection.cursor());
 }
 
 QRect OutputTextView::characterRect(qint64 nOffset)
 {
     const Position pos = m_store.positionAt(nOffset);
     layOutVisible();
-    const auto it = std::find_if(m_visible.begin(), m_visible.end(),
-                                 [&](const VisibleLine& line) { return line.nLine == pos.line; });
+    const int nSegment = std::min(pos.column / LineLayoutCache::SegmentLength,
+                                  LineLayoutCache::segmentCount(m_store.line(pos.line).size()) - 1);
+    const auto it = std::find_if(m_visible.begin(), m_visible.end(), [&](const VisibleLine& line) {
+        return line.nLine == pos.line && line.nSegment == nSegment;
+    });
     if (it == m_visible.end())
         return QRect();
-    const QTextLine row = it->pLayout->lineForTextPosition(pos.column);
+    const int nColumn = pos.column - nSegment * LineLayoutCache::SegmentLength;
+    const QTextLine row = it->pLayout->lineForTextPosition(nColumn);
     if (!row.isValid())
         return QRect();
-    const bool bLast = pos.column >= int(m_store.line(pos.line).size());
-    const qreal x0 = row.cursorToX(pos.column);
-    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(pos.column + 1);
-    const int nLeft = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    const bool bLast = nColumn >= int(it->pLayout->text().size());
+    const qreal x0 = row.cursorToX(nColumn);
+    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(nColumn + 1);
+    const int nLeft = TextMargin + int(it->dX) - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
     return QRect(nLeft + int(std::floor(x0)), it->nTop + row.lineNumber() * m_layouts.lineHeight(),
                  std::max(1, int(std::ceil(x1 - x0))), m_layouts.lineHeight());
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "views/LineLayoutCache.h"
+#include "views/OutputSelection.h"
+#include "views/StyleFormat.h"
 #include "views/TextLineStore.h"
 
 #include <QAbstractScrollArea>
@@ -29,18 +31,24 @@ public:
 
     // Text with CR LF, CR or LF line breaks, added at the end; a block may end
     // in the middle of a line. Removes the selection and scrolls to the end.
-    void appendText(const QString& text);
+    void appendText(const QString& text, const StyleRuns& runs = {});
     void clear();
     // Oldest lines beyond this many are dropped; 0 keeps everything.
     void setMaxLines(int nLines);
     int maxLines() const { return m_store.maxLines(); }
 
     bool wordWrap() const { return m_bWordWrap; }
+    // Off, the text shows in the pane's colours alone.
+    void setColour(bool bColour);
+    bool colour() const { return m_bColour; }
+    // How the style runs are drawn, for whoever shows the pane's text.
+    const StyleFormat::Defaults& styleDefaults() const { return m_defaults; }
     QString text() const { return m_store.text(); }
     int lineCount() const { return m_store.lineCount(); }
     const TextLineStore& lineStore() const { return m_store; }
+    const LineLayoutCache& layoutCache() const { return m_layouts; }
 
-    bool hasSelection() const { return m_selAnchor != m_selCursor; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
     // Offsets into text(), start <= end.
     void selectionRange(qint64* pStart, qint64* pEnd) const;
@@ -80,9 +88,12 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A piece of a line in view (see LineLayoutCache).
     struct VisibleLine {
         int nLine;
+        int nSegment;
         int nTop;
+        qreal dX;  // left edge of the piece on its row, without wrapping
         QTextLayout* pLayout;
     };
 
@@ -98,26 +109,27 @@ private:
     void layOutVisible();
     void layOutFromBottom();
     void layOutFrom(int nFirstLine);
-    QTextLayout& layoutOf(int nLine);
+    void layOutRow(int nLine, int nTop);
+    QTextLayout& layoutOf(int nLine, int nSegment);
+    qreal lineWidth(int nLine);
     Position positionAt(QPoint point);
     void setSelection(Position anchor, Position cursor);
     void publishSelection();
     void offerSelectionToSystem() const;
-    QList<QTextLayout::FormatRange> selectionFormats(int nLine, const QTextCharFormat& format) const;
-    QTextCharFormat selectionFormat() const;
 
     TextLineStore m_store;
     LineLayoutCache m_layouts;
     std::vector<VisibleLine> m_visible;
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
-    Position m_selAnchor;
-    Position m_selCursor;
+    OutputSelection m_selection;
+    StyleFormat::Defaults m_defaults;
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.
     int m_nWrappedLastTop = 0;
     int m_nWidestLaidOut = 0;
     const bool m_bWordWrap;
+    bool m_bColour = true;
     bool m_bAtEnd = true;
     bool m_bScrollBarsStale = false;
     bool m_bShowEnd = false;

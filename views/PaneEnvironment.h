@@ -20,6 +20,8 @@ public:
     // Whether sent commands are shown in the output panes (View > Echo
     // Commands); off unless the application says otherwise.
     virtual bool GetEchoCommands() const { return false; }
+    // Whether output panes show the host's colours and styles.
+    virtual bool GetColour() const { return true; }
 
     // The environment in use; never null. Until one is installed: word wrap
     // on, 50,000 lines, the fixed pane font, no icons.

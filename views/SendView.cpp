@@ -2,9 +2,11 @@
 
 #include "framework/CmdUI.h"
 #include "framework/Printing.h"
+#include "framework/SecretWipe.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/HistorySearch.h"
 #include "views/PaneEnvironment.h"
 #include "views/TavrinView.h"
 
@@ -26,6 +28,11 @@ bool IsEnter(const QKeyEvent* pEvent)
 
 // Page Up/Down and Ctrl+Home/End scroll the output pane, so that reading
 // back never needs the focus to leave the input pane.
+bool IsPlainKey(const QKeyEvent* pEvent, int nKey)
+{
+    return pEvent->key() == nKey && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 bool IsOutputScrollKey(const QKeyEvent* pEvent)
 {
     const Qt::KeyboardModifiers modifiers = pEvent->modifiers() & ~Qt::KeypadModifier;
@@ -64,6 +71,13 @@ CSendView::CSendView(QWidget* pParent)
     m_pMaskedEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_pMaskedEdit->installEventFilter(this);
     m_pMaskedEdit->hide();
+
+    m_pSearch = new HistorySearch(this);
+    // Editing ends browsing: the next Up keeps the edited text as the draft.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_bRecalling)
+            m_nHistoryPos = -1;
+    });
 }
 
 CTavrinDoc* CSendView::GetDocument() const
@@ -101,11 +115,25 @@ void CSendView::resizeEvent(QResizeEvent* pEvent)
     m_pMaskedEdit->setGeometry(contentsRect());
 }
 
+void CSendView::focusOutEvent(QFocusEvent* pEvent)
+{
+    if (m_pSearch->IsActive())
+        m_pSearch->Accept();
+    QPlainTextEdit::focusOutEvent(pEvent);
+}
+
+bool CSendView::IsSearching() const
+{
+    return m_pSearch->IsActive();
+}
+
 void CSendView::SetMasked(bool bMasked)
 {
     if (m_bMasked == bMasked)
         return;
     m_bMasked = bMasked;
+    if (m_pSearch->IsActive())
+        m_pSearch->Cancel();
     const bool bHadFocus = hasFocus();
     // Either way the pane starts empty, with nothing to undo.
     m_pMaskedEdit->setText(QString());
@@ -147,9 +175,72 @@ bool CSendView::eventFilter(QObject* pObject, QEvent* pEvent)
 
 void CSendView::OnChar(QKeyEvent* pEvent)
 {
+    if (m_pSearch->IsActive()) {
+        if (m_pSearch->HandleKey(pEvent))
+            return;
+        // Any other key takes the line found, as it stands, and goes on.
+        m_pSearch->Accept();
+    }
     if (HandlePaneKey(pEvent))
         return;
+    if (pEvent->key() == Qt::Key_R && (pEvent->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        m_pSearch->Start(GetHistory());
+        pEvent->accept();
+        return;
+    }
+    const QTextCursor cursor = textCursor();
+    if ((IsPlainKey(pEvent, Qt::Key_Up) && cursor.blockNumber() == 0 && RecallOlder())
+        || (IsPlainKey(pEvent, Qt::Key_Down) && cursor.blockNumber() == blockCount() - 1 && RecallNewer())) {
+        pEvent->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(pEvent);
+}
+
+CommandHistory* CSendView::GetHistory() const
+{
+    CTavrinDoc* pDoc = GetDocument();
+    return pDoc ? &pDoc->GetHistory() : nullptr;
+}
+
+bool CSendView::RecallOlder()
+{
+    CommandHistory* pHistory = GetHistory();
+    if (!pHistory || pHistory->GetCount() == 0)
+        return false;
+    if (m_nHistoryPos < 0 || m_nHistoryPos >= pHistory->GetCount()) {
+        m_strDraft = toPlainText();
+        m_nHistoryPos = pHistory->GetCount();
+    }
+    if (m_nHistoryPos > 0)
+        ShowRecalled(pHistory->GetLines().at(--m_nHistoryPos));
+    return true;
+}
+
+bool CSendView::RecallNewer()
+{
+    CommandHistory* pHistory = GetHistory();
+    if (!pHistory || m_nHistoryPos < 0)
+        return false;
+    if (m_nHistoryPos + 1 < pHistory->GetCount()) {
+        ShowRecalled(pHistory->GetLines().at(++m_nHistoryPos));
+    } else {
+        ShowRecalled(m_strDraft);
+        m_nHistoryPos = -1;
+    }
+    return true;
+}
+
+void CSendView::ShowRecalled(const QString& strText)
+{
+    // Through the cursor, so that Undo can take the recall back.
+    m_bRecalling = true;
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString(strText).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    m_bRecalling = false;
 }
 
 bool CSendView::HandlePaneKey(QKeyEvent* pEvent)
@@ -177,17 +268,26 @@ void CSendView::SendInput()
 {
     CTavrinDoc* pDoc = GetDocument();
     if (m_bMasked) {
-        const QString strLine = m_pMaskedEdit->text();
+        QString strLine = m_pMaskedEdit->text();
         // Setting the text also forgets the field's undo history.
         m_pMaskedEdit->setText(QString());
         if (pDoc)
             pDoc->SendCommand(strLine, false);
+        WipeSecret(strLine);
         return;
     }
+    const QString strLine = GetWindowText();
     if (pDoc)
-        pDoc->SendCommand(GetWindowText(), PaneEnvironment::Current()->GetEchoCommands());
+        pDoc->SendCommand(strLine, PaneEnvironment::Current()->GetEchoCommands());
     selectAll();
     ensureCursorVisible();
+    // The line sent stands in the pane as the newest of the history: Up
+    // goes on to the one before it, Down past it to an empty pane.
+    m_strDraft.clear();
+    CommandHistory* pHistory = GetHistory();
+    m_nHistoryPos = pHistory && !strLine.isEmpty() && pHistory->GetLines().value(pHistory->GetCount() - 1) == strLine
+                      ? pHistory->GetCount() - 1
+                      : -1;
 }
 
 bool CSendView::OnCmdMsg(int nID, CmdUI* pCmdUI)

@@ -8,7 +8,9 @@
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QPrinter>
 
 CTavrinView::CTavrinView(QWidget* pParent)
@@ -17,6 +19,7 @@ CTavrinView::CTavrinView(QWidget* pParent)
 {
     setFont(m_pApp->GetPaneFont());
     setMaxLines(m_pApp->GetScrollBackLines());
+    setColour(m_pApp->GetColour());
 }
 
 CTavrinDoc* CTavrinView::GetDocument() const
@@ -27,6 +30,19 @@ CTavrinDoc* CTavrinView::GetDocument() const
 void CTavrinView::AppendText(const QString& strText)
 {
     appendText(strText);
+}
+
+void CTavrinView::AppendStyledText(const QString& strText, const StyleRuns& runs)
+{
+    appendText(strText, runs);
+}
+
+void CTavrinView::SetColourForAll(bool bColour)
+{
+    for (QWidget* pWidget : QApplication::allWidgets()) {
+        if (auto* pView = qobject_cast<CTavrinView*>(pWidget))
+            pView->setColour(bColour);
+    }
 }
 
 void CTavrinView::OnUpdate(View*, qintptr, QObject*)
@@ -57,7 +73,30 @@ bool CTavrinView::event(QEvent* pEvent)
             && !(pKey->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && handleTypedText(pKey))
             return true;
     }
-    return OutputTextView::event(pEvent);
+    const bool bHandled = OutputTextView::event(pEvent);
+    if (pEvent->type() == QEvent::Resize || pEvent->type() == QEvent::FontChange)
+        ReportWindowSize();
+    return bHandled;
+}
+
+void CTavrinView::OnInitialUpdate()
+{
+    View::OnInitialUpdate();
+    if (CChildFrame* pFrame = GetParentFrame())
+        connect(pFrame, &QMdiSubWindow::aboutToActivate, this, &CTavrinView::ReportWindowSize,
+                Qt::QueuedConnection);
+    ReportWindowSize();
+}
+
+void CTavrinView::ReportWindowSize()
+{
+    CChildFrame* pFrame = GetParentFrame();
+    QMdiArea* pArea = pFrame ? pFrame->mdiArea() : nullptr;
+    if (!GetDocument() || (pArea && pArea->activeSubWindow() && pArea->activeSubWindow() != pFrame))
+        return;
+    const QFontMetrics metrics(font());
+    GetDocument()->SetWindowSize(viewport()->width() / std::max(1, metrics.averageCharWidth()),
+                                 viewport()->height() / std::max(1, metrics.lineSpacing()));
 }
 
 CChildFrame* CTavrinView::GetParentFrame() const

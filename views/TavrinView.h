@@ -20,10 +20,14 @@ public:
 
     CTavrinDoc* GetDocument() const;
     void AppendText(const QString& strText) override;
+    void AppendStyledText(const QString& strText, const StyleRuns& runs) override;
+    // View > Colour: every output pane shows colours, or none does.
+    static void SetColourForAll(bool bColour);
     void OnUpdate(View* pSender, qintptr lHint, QObject* pHint) override;
     // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
     // disabled, since the pane is read-only.
     bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
+    void OnInitialUpdate() override;
 
     PaneEnvironment* const m_pApp;
 
@@ -33,4 +37,7 @@ protected:
 
 private:
     CChildFrame* GetParentFrame() const;
+    // Tells the session this pane's size in characters, if its window is
+    // the active one.
+    void ReportWindowSize();
 };

@@ -9,8 +9,9 @@ TextLineStore::TextLineStore()
     m_lines.push_back(Line{QString(), 0});
 }
 
-void TextLineStore::append(QStringView text)
+void TextLineStore::append(QStringView text, const StyleRuns& runs)
 {
+    qsizetype nRun = 0;
     const qsizetype n = text.size();
     if (n == 0)
         return;
@@ -24,10 +25,10 @@ void TextLineStore::append(QStringView text)
         while (j < n && text[j] != u'\r' && text[j] != u'\n')
             ++j;
         if (j > i)
-            appendToOpenLine(text.sliced(i, j - i));
+            appendToOpenLine(text.sliced(i, j - i), i, runs, nRun);
         if (j == n)
             break;
-        breakLine();
+        closeLine(true);
         if (text[j] == u'\r') {
             if (j + 1 == n)
                 m_bAfterCr = true;
@@ -38,7 +39,33 @@ void TextLineStore::append(QStringView text)
     }
 }
 
-void TextLineStore::appendToOpenLine(QStringView part)
+// part starts at nAt of the appended text; nRun is the first of its runs
+// that may still reach into part.
+void TextLineStore::appendToOpenLine(QStringView part, qsizetype nAt, const StyleRuns& runs, qsizetype& nRun)
+{
+    while (!part.isEmpty()) {
+        const qsizetype nColumn = m_lines.back().text.size();
+        const qsizetype nRoom = MaxLineLength - nColumn;
+        if (nRoom == 0) {
+            closeLine(false);
+            continue;
+        }
+        const qsizetype nLength = std::min(nRoom, part.size());
+        const qint64 nNumber = m_nDropped + qint64(m_lines.size()) - 1;
+        while (nRun < runs.size() && runs[nRun].nStart + runs[nRun].nLength <= nAt)
+            ++nRun;
+        for (qsizetype r = nRun; r < runs.size() && runs[r].nStart < nAt + nLength; ++r) {
+            const qsizetype nFrom = std::max(runs[r].nStart, nAt);
+            const qsizetype nTo = std::min(runs[r].nStart + runs[r].nLength, nAt + nLength);
+            m_runs.add(nNumber, int(nColumn + nFrom - nAt), int(nTo - nFrom), runs[r].style);
+        }
+        extendOpenLine(part.first(nLength));
+        part = part.sliced(nLength);
+        nAt += nLength;
+    }
+}
+
+void TextLineStore::extendOpenLine(QStringView part)
 {
     QString& open = m_lines.back().text;
     if (open.isEmpty())
@@ -51,7 +78,8 @@ void TextLineStore::appendToOpenLine(QStringView part)
     m_nOpenColumns = nColumns;
 }
 
-void TextLineStore::breakLine()
+// Closes the open line; without a break, the next line continues it.
+void TextLineStore::closeLine(bool bBreak)
 {
     Line& closed = m_lines.back();
     // A line continued across blocks grew by appending; give back the slack
@@ -62,8 +90,10 @@ void TextLineStore::breakLine()
     while (!m_widest.empty() && m_widest.back().columns <= m_nOpenColumns)
         m_widest.pop_back();
     m_widest.push_back(Width{nNumber, m_nOpenColumns});
-    const qint64 nNextStart = closed.start + closed.text.size() + 1;
+    const qint64 nNextStart = closed.start + closed.text.size() + (bBreak ? 1 : 0);
     m_lines.push_back(Line{QString(), nNextStart});
+    if (!bBreak)
+        m_continued.push_back(nNumber + 1);
     m_nOpenColumns = 0;
 }
 
@@ -74,6 +104,8 @@ void TextLineStore::clear()
     m_lines.clear();
     m_lines.push_back(Line{QString(), 0});
     m_widest.clear();
+    m_continued.clear();
+    m_runs.clear();
     m_nBase = 0;
     m_nOpenColumns = 0;
 }
@@ -84,7 +116,23 @@ int TextLineStore::excessLines() const
         return 0;
     // Trimming in batches keeps the cost of each drop off the per-block path.
     const int nMargin = std::max(1, m_nMaxLines / 64);
-    return lineCount() > m_nMaxLines + nMargin ? lineCount() - m_nMaxLines : 0;
+    const int nLines = lineCount() - int(m_continued.size());
+    if (nLines <= m_nMaxLines + nMargin)
+        return 0;
+    // Past the first lines to drop, and past every stored line that
+    // continues one of them.
+    qint64 nDrop = nLines - m_nMaxLines;
+    for (const qint64 nNumber : m_continued) {
+        if (nNumber - m_nDropped > nDrop)
+            break;
+        ++nDrop;
+    }
+    return int(nDrop);
+}
+
+bool TextLineStore::continuesPrevious(int nLine) const
+{
+    return nLine > 0 && m_lines[size_t(nLine)].start == m_lines[size_t(nLine) - 1].start + line(nLine - 1).size();
 }
 
 void TextLineStore::dropFront(int nLines)
@@ -97,6 +145,9 @@ void TextLineStore::dropFront(int nLines)
     m_nDropped += nLines;
     while (!m_widest.empty() && m_widest.front().number < m_nDropped)
         m_widest.pop_front();
+    while (!m_continued.empty() && m_continued.front() < m_nDropped)
+        m_continued.pop_front();
+    m_runs.dropBefore(m_nDropped);
 }
 
 qint64 TextLineStore::characterCount() const
@@ -167,10 +218,12 @@ QString TextLineStore::text(Position from, Position to) const
     result.reserve(qsizetype(offsetOf(to) - offsetOf(from)));
     result += QStringView(first).sliced(std::min<qsizetype>(from.column, first.size()));
     for (int n = from.line + 1; n < to.line; ++n) {
-        result += u'\n';
+        if (!continuesPrevious(n))
+            result += u'\n';
         result += line(n);
     }
-    result += u'\n';
+    if (!continuesPrevious(to.line))
+        result += u'\n';
     result += QStringView(line(to.line)).left(to.column);
     return result;
 }

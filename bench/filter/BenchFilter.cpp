@@ -1,11 +1,14 @@
 // Throughput of the inbound filter and the text decoder on a MUD-like
-// stream, against memcpy of the same bytes in the same run. Prints one
+// stream, against memcpy of the same bytes in the same run, and of the same
+// stream compressed, inflated and filtered as a session reads it. Prints one
 // figure per line; MB are 10^6 bytes.
 
 #include "bench/common/MudCorpus.h"
 #include "framework/TextDecoder.h"
+#include "session/HostStream.h"
 #include "session/InboundFilter.h"
 #include "session/SgrState.h"
+#include "session/ZlibInflater.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +19,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -42,6 +47,18 @@ void MeasureBest(std::vector<Run*> runs)
             pRun->dBestMBps = std::max(pRun->dBestMBps, double(pRun->nBytes) / elapsed.count() / 1e6);
         }
     }
+}
+
+// The stream as a compressing host sends it: the offer, the start of the
+// compressed stream, then the stream itself deflated at zlib's default level.
+QByteArray Compressed(const QByteArray& stream)
+{
+    uLongf nSize = compressBound(uLong(stream.size()));
+    QByteArray out(qsizetype(nSize), '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &nSize, reinterpret_cast<const Bytef*>(stream.constData()),
+              uLong(stream.size()), Z_DEFAULT_COMPRESSION);
+    out.resize(qsizetype(nSize));
+    return QByteArray("\xff\xfb\x56\xff\xfa\x56\xff\xf0") + out;
 }
 
 } // namespace
@@ -92,13 +109,45 @@ int main()
             nCheck += size_t(str.size());
         }
     } };
-    MeasureBest({ &blocks, &oneCall, &memcpyRun, &decode });
+    const QByteArray compressed = Compressed(corpus);
+    const qsizetype nCompressed = compressed.size();
+    Run mccp{ nSize, [&] {
+        HostStream stream;
+        stream.Start(Charset(), false, 80, 24);
+        InboundFilter filter;
+        const auto toFilter = [&](QByteArrayView plain) { filter.Filter(plain, out); };
+        const auto noCharset = [](const Charset&) {};
+        for (qsizetype i = 0; i < nCompressed; i += kBlockSize) {
+            out.resize(0);
+            stream.Receive(QByteArrayView(compressed).sliced(i, std::min(kBlockSize, nCompressed - i)), toFilter,
+                           noCharset);
+            nCheck += size_t(out.size());
+        }
+        nCheck += size_t(stream.TakeReplies().size());
+    } };
+    // zlib alone on the same blocks: the part of mccp_MBps no code of ours can change.
+    QByteArray inflated;
+    Run inflate{ nSize, [&] {
+        ZlibInflater inflater;
+        const qsizetype nStart = 8;
+        for (qsizetype i = nStart; i < nCompressed; i += kBlockSize) {
+            inflated.resize(0);
+            qsizetype nUsed = 0;
+            inflater.Inflate(QByteArrayView(compressed).sliced(i, std::min(kBlockSize, nCompressed - i)), inflated,
+                             nUsed);
+            nCheck += size_t(inflated.size());
+        }
+    } };
+    MeasureBest({ &blocks, &oneCall, &memcpyRun, &decode, &mccp, &inflate });
 
     std::printf("filter_MBps %.0f\n", blocks.dBestMBps);
     std::printf("filter_whole_MBps %.0f\n", oneCall.dBestMBps);
     std::printf("memcpy_MBps %.0f\n", memcpyRun.dBestMBps);
     std::printf("ratio %.3f\n", blocks.dBestMBps / memcpyRun.dBestMBps);
     std::printf("decode_MBps %.0f\n", decode.dBestMBps);
+    std::printf("mccp_MBps %.0f\n", mccp.dBestMBps);
+    std::printf("inflate_MBps %.0f\n", inflate.dBestMBps);
+    std::printf("mccp_compression_ratio %.1f\n", double(nSize) / double(nCompressed));
     // Keeps the work from being optimised away.
     std::fprintf(stderr, "check %zu\n", nCheck);
     return 0;

@@ -13,7 +13,10 @@
 //                     during the flood;
 //   flood_repaints    how often the pane painted during the flood;
 //   append_only_us_*, repaint_us_*  the two parts of append_us_*: the append
-//                     alone, and one forced repaint.
+//                     alone, and one forced repaint;
+//   ingest_noline_MBps, max_event_gap_ms_noline  the same flood of 64 MiB
+//                     with no line break at all (letters and digits only),
+//                     into a pane with word wrap on.
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "bench/common/MudCorpus.h"
@@ -121,7 +124,17 @@ struct Flood {
     int repaints = 0;
 };
 
-Flood runFlood()
+// Text with no line break and no space in it, as a broken host or a binary
+// file sends it.
+QByteArray NoLinePattern()
+{
+    QByteArray pattern;
+    for (int n = 0; n < 4096; ++n)
+        pattern += "abcdefghijklmnopqrstuvwxyz0123456789"[n * 7 % 36];
+    return pattern;
+}
+
+Flood runFlood(const QByteArray& pattern)
 {
     FakeHost host;
     CTavrinDoc doc;
@@ -134,7 +147,6 @@ Flood runFlood()
         std::fprintf(stderr, "no connection to the fake host\n");
         return result;
     }
-    const QByteArray pattern = MudPattern();
     QEventLoop done;
     view.m_target = expectedCharacters(pattern, kFloodBytes);
     view.m_done = &done;
@@ -152,7 +164,7 @@ Flood runFlood()
     result.complete = view.m_characters == view.m_target;
     if (!result.complete)
         std::fprintf(stderr, "the pane received %lld of %lld characters\n", view.m_characters, view.m_target);
-    if (view.lineCount() < view.maxLines())
+    if (pattern.contains('\n') && view.lineCount() < view.maxLines())
         std::fprintf(stderr, "the pane holds only %d lines\n", view.lineCount());
     result.megabytesPerSecond = double(kFloodBytes) / 1e6 / (double(nElapsed) / 1e9);
     result.longestGapMs = gaps.longestMs();
@@ -206,7 +218,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const Flood flood = runFlood();
+    const Flood flood = runFlood(MudPattern());
+    const Flood noLine = runFlood(NoLinePattern());
     const std::vector<QString> blocks = MudTextBlocks(kBlockCharacters);
     const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
     AppendCost costs[3];
@@ -223,5 +236,7 @@ int main(int argc, char** argv)
         std::printf("append_only_us_%s %.2f\n", sizes[n].first, costs[n].appendUs);
     for (int n = 0; n < 3; ++n)
         std::printf("repaint_us_%s %.1f\n", sizes[n].first, costs[n].repaintUs);
-    return flood.complete ? 0 : 1;
+    std::printf("ingest_noline_MBps %.1f\n", noLine.megabytesPerSecond);
+    std::printf("max_event_gap_ms_noline %.2f\n", noLine.longestGapMs);
+    return flood.complete && noLine.complete ? 0 : 1;
 }

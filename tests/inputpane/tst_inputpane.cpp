@@ -17,6 +17,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QScrollBar>
@@ -59,6 +61,24 @@ public:
     QString m_strText;
     StyleRuns m_runs;
 };
+
+// Plays steps into a widget: "<enter>", "<up>", "<down>", "<ctrl+r>",
+// "<esc>", "<bs>", or text to type.
+void Play(QWidget* pWidget, const QStringList& steps)
+{
+    static const QHash<QString, QPair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {"<enter>", {Qt::Key_Return, Qt::NoModifier}}, {"<up>", {Qt::Key_Up, Qt::NoModifier}},
+        {"<down>", {Qt::Key_Down, Qt::NoModifier}},   {"<ctrl+r>", {Qt::Key_R, Qt::ControlModifier}},
+        {"<esc>", {Qt::Key_Escape, Qt::NoModifier}},  {"<bs>", {Qt::Key_Backspace, Qt::NoModifier}},
+        {"<left>", {Qt::Key_Left, Qt::NoModifier}},
+    };
+    for (const QString& strStep : steps) {
+        if (keys.contains(strStep))
+            QTest::keyClick(pWidget, keys[strStep].first, keys[strStep].second);
+        else
+            QTest::keyClicks(pWidget, strStep);
+    }
+}
 
 bool Enabled(CSendView* pSend, int nID)
 {
@@ -332,6 +352,176 @@ private slots:
             QCOMPARE(pFrame->GetSendView()->toPlainText(), QStringLiteral("ab"));
             QCOMPARE(pFrame->GetSendView()->textCursor().position(), 2);
         }
+    }
+
+    void upAndDownRecall_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shown");
+        const QStringList sent{"north", "<enter>", "east", "<enter>", "look", "<enter>"};
+        QTest::newRow("up after a send") << sent + QStringList{"<up>"} << "east";
+        QTest::newRow("up twice") << sent + QStringList{"<up>", "<up>"} << "north";
+        QTest::newRow("up stops at the oldest") << sent + QStringList{"<up>", "<up>", "<up>", "<up>"} << "north";
+        QTest::newRow("down again") << sent + QStringList{"<up>", "<up>", "<down>"} << "east";
+        QTest::newRow("past the newest is empty") << sent + QStringList{"<up>", "<down>", "<down>"} << "";
+        QTest::newRow("draft kept") << sent + QStringList{"ki", "<up>", "<up>", "<down>", "<down>"} << "ki";
+        QTest::newRow("draft then up") << sent + QStringList{"ki", "<up>"} << "look";
+        QTest::newRow("edited recall is the draft")
+            << sent + QStringList{"<up>", "!", "<up>", "<down>"} << "east!";
+        QTest::newRow("repeats once") << QStringList{"n", "<enter>", "<enter>", "<enter>", "s", "<enter>", "<up>"}
+                                      << "n";
+        QTest::newRow("empty lines not kept") << QStringList{"n", "<enter>", "<bs>", "<enter>", "<up>", "<up>"} << "n";
+        QTest::newRow("no history") << QStringList{"x", "<up>"} << "x";
+    }
+    void upAndDownRecall()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        Play(pSend, steps);
+        QCOMPARE(pSend->toPlainText(), shown);
+        // The caret ends the line recalled, ready for editing.
+        if (!shown.isEmpty() && steps.last() != QLatin1String("<enter>"))
+            QCOMPARE(pSend->textCursor().position(), shown.size());
+    }
+
+    void upRecallsOnlyOnTheFirstLine()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        Play(pSend, {"old", "<enter>"});
+        pSend->setPlainText(QStringLiteral("one\ntwo"));
+        pSend->moveCursor(QTextCursor::End);
+        QTest::keyClick(pSend, Qt::Key_Up);
+        QCOMPARE(pSend->toPlainText(), QStringLiteral("one\ntwo"));
+        QCOMPARE(pSend->textCursor().blockNumber(), 0);
+        QTest::keyClick(pSend, Qt::Key_Up);
+        QCOMPARE(pSend->toPlainText(), QStringLiteral("old"));
+    }
+
+    void windowsShareTheHistory()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        Play(Frame(pDoc, 0)->GetSendView(), {"from one", "<enter>"});
+        Play(Frame(pDoc, 1)->GetSendView(), {"<up>"});
+        QCOMPARE(Frame(pDoc, 1)->GetSendView()->toPlainText(), QStringLiteral("from one"));
+    }
+
+    void maskedAndPasswordLinesAreNeverKept()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        Play(pSend, {"connect bob", "<enter>"});
+        pDoc->SetInputMasked(true);
+        Play(pSend->GetMaskedEdit(), {"s3cret", "<enter>"});
+        pDoc->SetInputMasked(false);
+        // The stored password typed out in the clear is not kept either.
+        Play(pSend, {"connect bob hunter2", "<enter>", "say %password", "<enter>"});
+        QVERIFY(m_pHost->waitForReceived("say hunter2\n"));
+        QCOMPARE(pDoc->GetHistory().GetLines(), (QStringList{"connect bob", "say %password"}));
+        const QString strFile = pDoc->GetHistory().GetFilePath();
+        QVERIFY(pDoc->GetHistory().Flush());
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("connect bob"));
+        QVERIFY(!stored.contains("s3cret") && !stored.contains("hunter2"));
+    }
+
+    void historySurvivesARestart()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        Play(Send(pDoc), {"north", "<enter>", "look", "<enter>"});
+        const QString strFile = pDoc->GetHistory().GetFilePath();
+        QVERIFY(strFile.startsWith(m_pDir->filePath(QStringLiteral("data"))));
+        m_pTemplate->CloseAllDocuments();
+        QVERIFY(QFile::exists(strFile));
+        // The same definition, moved: its history comes with it.
+        QVERIFY(QFile::rename(m_pDir->filePath(QStringLiteral("session.mud")), m_pDir->filePath(QStringLiteral("moved.mud"))));
+        pDoc = OpenSession(QStringLiteral("moved.mud"));
+        QVERIFY(pDoc);
+        QCOMPARE(pDoc->GetHistory().GetLines(), (QStringList{"north", "look"}));
+        Play(Send(pDoc), {"<up>", "<up>"});
+        QCOMPARE(Send(pDoc)->toPlainText(), QStringLiteral("north"));
+        QFile::remove(m_pDir->filePath(QStringLiteral("moved.mud")));
+    }
+
+    void corruptHistoryFileIsIgnored()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        const QString strFile = pDoc->GetHistory().GetFilePath();
+        m_pTemplate->CloseAllDocuments();
+        QVERIFY(QDir().mkpath(QFileInfo(strFile).absolutePath()));
+        QFile file(strFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\":\"tavrin-history\",\"lines\":[\"a\"");
+        file.close();
+        pDoc = OpenSession();
+        QCOMPARE(pDoc->GetHistory().GetCount(), 0);
+        QVERIFY(m_pPrompter->m_asked.isEmpty());
+        Play(Send(pDoc), {"x", "<up>"});
+        QCOMPARE(Send(pDoc)->toPlainText(), QStringLiteral("x"));
+    }
+
+    void reverseSearch_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("newest match") << QStringList{"<ctrl+r>", "say"} << "say bye" << QByteArray();
+        QTest::newRow("ignores case") << QStringList{"<ctrl+r>", "SAY"} << "say bye" << QByteArray();
+        QTest::newRow("older") << QStringList{"<ctrl+r>", "say", "<ctrl+r>"} << "say hello" << QByteArray();
+        QTest::newRow("no older stays") << QStringList{"<ctrl+r>", "say", "<ctrl+r>", "<ctrl+r>"} << "say hello"
+                                        << QByteArray();
+        QTest::newRow("longer text") << QStringList{"<ctrl+r>", "o", "r"} << "north" << QByteArray();
+        QTest::newRow("backspace") << QStringList{"<ctrl+r>", "say h", "<bs>", "<bs>"} << "say bye" << QByteArray();
+        QTest::newRow("not found keeps") << QStringList{"<ctrl+r>", "no", "xyz"} << "north" << QByteArray();
+        QTest::newRow("escape restores") << QStringList{"dra", "<ctrl+r>", "say", "<esc>"} << "dra" << QByteArray();
+        QTest::newRow("enter sends") << QStringList{"<ctrl+r>", "hel", "<enter>"} << "say hello"
+                                     << QByteArray("say hello\n");
+        QTest::newRow("a key ends the search") << QStringList{"<ctrl+r>", "nor", "<left>", "X"} << "nortXh"
+                                               << QByteArray();
+    }
+    void reverseSearch()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, sent);
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        Play(pSend, {"say hello", "<enter>", "north", "<enter>", "say bye", "<enter>", "look", "<enter>"});
+        QVERIFY(m_pHost->waitForReceived("look\n"));
+        m_pHost->clearReceived();
+        pSend->clear();
+        Play(pSend, steps);
+        QCOMPARE(pSend->toPlainText(), shown);
+        if (!sent.isEmpty())
+            QVERIFY(m_pHost->waitForReceived(sent));
+        QTest::qWait(20);
+        QCOMPARE(m_pHost->received(), sent);
+    }
+
+    void reverseSearchShowsWhatIsSearched()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CSendView* pSend = Send(pDoc);
+        Play(pSend, {"north", "<enter>", "<ctrl+r>", "no"});
+        QVERIFY(pSend->IsSearching());
+        QLabel* pLabel = nullptr;
+        for (QLabel* p : pSend->findChildren<QLabel*>()) {
+            if (p->isVisible())
+                pLabel = p;
+        }
+        QVERIFY(pLabel);
+        QCOMPARE(pLabel->text(), QStringLiteral("Search history: no"));
+        QCOMPARE(pSend->textCursor().selectedText(), QStringLiteral("no"));
+        Play(pSend, {"x"});
+        QCOMPARE(pLabel->text(), QStringLiteral("Not in history: nox"));
+        Play(pSend, {"<esc>"});
+        QVERIFY(!pSend->IsSearching());
+        QVERIFY(!pLabel->isVisible());
     }
 };
 

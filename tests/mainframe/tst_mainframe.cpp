@@ -1,6 +1,7 @@
 // The main window: its menus and toolbar in both states, routing, start-up,
 // recent files, printing and the hand-off to a running instance.
 
+#include "app/HandOffQueue.h"
 #include "app/HelpWindow.h"
 #include "app/MainFrame.h"
 #include "app/MudFileDialog.h"
@@ -14,7 +15,9 @@
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
+#include "framework/BlockingWait.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
 #include "views/SendView.h"
@@ -28,6 +31,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPrinter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -38,6 +42,7 @@
 #include <QWhatsThis>
 
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -76,14 +81,14 @@ private:
     FakeHost* m_pHost = nullptr;
     CTavrinApp* m_pApp = nullptr;
 
-    QString WriteSession(const QString& strFileName, bool bAutoConnect = true)
+    QString WriteSession(const QString& strFileName, bool bAutoConnect = true, quint16 nPort = 0)
     {
         const QString strPath = m_pDir->filePath(strFileName);
         QDir().mkpath(QFileInfo(strPath).absolutePath());
         CTavrinDoc doc;
         doc.m_strName = QStringLiteral("Keep");
         doc.m_strHostName = QStringLiteral("127.0.0.1");
-        doc.m_nPort = m_pHost->port();
+        doc.m_nPort = nPort ? nPort : m_pHost->port();
         doc.m_bAutoConnect = bAutoConnect;
         return doc.OnSaveDocument(strPath) ? strPath : QString();
     }
@@ -131,7 +136,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&File"),
                  (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "P&rint Setup...", "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap", "&Echo Commands"}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Font...", "&Word wrap", "C&olour", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Help"), (QStringList{"&Index", "&Using Help", "-", "&About Tavrin..."}));
         for (int nID : {ID_FILE_SAVE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEARWINDOW, ID_SESSION_CONNECT, ID_FILE_PRINT})
             QVERIFY2(!Enabled(nID), qPrintable(QString::number(nID)));
@@ -157,7 +162,7 @@ private slots:
         QCOMPARE(MenuItems(Frame(), "&Edit"),
                  (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
-                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "&Echo Commands"}));
+                 (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "C&olour", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Session"), (QStringList{"Disconnect", "Log to File..."}));
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep"));
         QVERIFY(Enabled(ID_SESSION_CONNECT));
@@ -174,6 +179,7 @@ private slots:
         QTest::addColumn<bool>("bDefault");
         QTest::newRow("word wrap") << int(ID_VIEW_WORDWRAP) << "WordWrap" << true;
         QTest::newRow("echo commands") << int(ID_VIEW_ECHOCOMMANDS) << "EchoCommands" << false;
+        QTest::newRow("colour") << int(ID_VIEW_COLOUR) << "Colour" << true;
     }
     void preferenceCheckMarks()
     {
@@ -386,6 +392,81 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_VERIFY(Frame()->GetActiveDocument());
         QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), strPath);
+    }
+
+    // While the auto-connect of keep.mud waits at its retry prompt, files
+    // are handed over, dropped or opened: none opens inside the wait, and
+    // keep.mud itself is activated, never opened twice.
+    void fileAskedForDuringItsConnect_data()
+    {
+        QTest::addColumn<QString>("strHow");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("nDocuments");
+        QTest::addColumn<QString>("strActive");
+        QTest::newRow("handed over again") << "hand over" << QStringList{"keep.mud"} << 1 << "keep.mud";
+        QTest::newRow("handed over by a link") << "hand over" << QStringList{"link.mud"} << 1 << "keep.mud";
+        QTest::newRow("another handed over") << "hand over" << QStringList{"other.mud"} << 2 << "other.mud";
+        QTest::newRow("another, then it again") << "hand over" << QStringList{"other.mud", "keep.mud"} << 2
+                                                << "keep.mud";
+        QTest::newRow("dropped again") << "drop" << QStringList{"keep.mud"} << 1 << "keep.mud";
+        QTest::newRow("dropped with another") << "drop" << QStringList{"keep.mud", "other.mud"} << 2 << "other.mud";
+        QTest::newRow("opened again from inside") << "open" << QStringList{"keep.mud"} << 1 << "keep.mud";
+    }
+    void fileAskedForDuringItsConnect()
+    {
+        QFETCH(QString, strHow);
+        QFETCH(QStringList, files);
+        QFETCH(int, nDocuments);
+        QFETCH(QString, strActive);
+        QVERIFY(Start());
+        const QString strKeep = WriteSession("keep.mud", true, FakeHost::unusedPort());
+        QVERIFY(!WriteSession("other.mud", false).isEmpty());
+        QVERIFY(QFile::link(strKeep, m_pDir->filePath("link.mud")));
+        DocTemplate* pTemplate = m_pApp->GetDocTemplate();
+
+        ScriptedPrompter prompter;
+        int nDocumentsDuringWait = -1;
+        bool bAsked = false;
+        prompter.m_onAsk = [&](const QString&) {
+            if (std::exchange(bAsked, true))
+                return;
+            QVERIFY(BlockingWait::IsActive());
+            if (strHow == "hand over") {
+                for (const QString& strFile : files) {
+                    QProcess second;
+                    second.start(qEnvironmentVariable("TAVRIN_BINARY"), {m_pDir->filePath(strFile)});
+                    QVERIFY(second.waitForStarted());
+                    QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
+                    QCOMPARE(second.exitCode(), 0);
+                }
+            } else if (strHow == "drop") {
+                QMimeData data;
+                QList<QUrl> urls;
+                for (const QString& strFile : files)
+                    urls.append(QUrl::fromLocalFile(m_pDir->filePath(strFile)));
+                data.setUrls(urls);
+                // Qt hands a drop only to the widget that took the drag's entry.
+                QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Frame(), &enter);
+                QVERIFY(enter.isAccepted());
+                QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(Frame(), &drop);
+                QVERIFY(drop.isAccepted());
+            } else {
+                m_pApp->OpenDocumentFile(m_pDir->filePath(files.first()));
+            }
+            QTest::qWait(2 * HandOffQueue::kQuietMs);
+            nDocumentsDuringWait = int(pTemplate->GetDocuments().size());
+        };
+        QVERIFY(m_pApp->OpenDocumentFile(strKeep)); // the prompt's scripted answer: no retry
+        QTRY_VERIFY(m_pApp->GetHandOffQueue()->IsIdle());
+
+        QCOMPARE(nDocumentsDuringWait, 1);
+        QCOMPARE(prompter.m_asked, QStringList{LoadString(IDS_CONNECT_RETRY)});
+        QCOMPARE(pTemplate->GetDocuments().size(), nDocuments);
+        QCOMPARE(Frame()->GetMdiArea()->subWindowList().size(), nDocuments);
+        QTRY_VERIFY(Frame()->GetActiveDocument());
+        QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), m_pDir->filePath(strActive));
     }
 
     void openDialogListsEveryCase()

@@ -102,6 +102,7 @@ private slots:
         m_pStore = new MemoryCredentialStore;
         m_pHost = new FakeHost;
         m_pDir = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
         m_pMdiArea = new QMdiArea;
         m_pMdiArea->resize(900, 700);
         m_pTemplate = new DocTemplate(
@@ -160,6 +161,30 @@ private slots:
         pFrame->resize(pFrame->width(), 60);
         QTRY_COMPARE(pSplitter->sizes().value(1), pSplitter->height() - pSplitter->handleWidth());
         QCOMPARE(pSplitter->sizes().value(0), 0);
+    }
+
+    void inputPaneHoldsOneLineOfItsFont_data()
+    {
+        QTest::addColumn<int>("nPixelSize");
+        QTest::newRow("pane font") << 10;
+        QTest::newRow("large font") << 36;
+    }
+    void inputPaneHoldsOneLineOfItsFont()
+    {
+        QFETCH(int, nPixelSize);
+        CChildFrame* pFrame = Frame(OpenSession(false));
+        CSendView* pSend = pFrame->GetSendView();
+        QFont font = PaneEnvironment::DefaultPaneFont();
+        font.setPixelSize(nPixelSize);
+        pSend->setFont(font);
+        QTest::keyClicks(pSend, QStringLiteral("look"));
+        // The caret's line is wholly inside the pane, which is never below 40 pixels.
+        QTRY_VERIFY(pSend->cursorRect().top() >= 0 && pSend->cursorRect().bottom() < pSend->viewport()->height());
+        QVERIFY(pSend->height() >= CChildFrame::kSendViewHeight);
+        if (nPixelSize == 10)
+            QCOMPARE(pSend->height(), CChildFrame::kSendViewHeight);
+        pFrame->resize(pFrame->width() + 20, pFrame->height() + 20);
+        QTRY_COMPARE(pSend->height(), pFrame->SendViewHeight());
     }
 
     void enterSendsTheWholeText_data()
@@ -243,6 +268,42 @@ private slots:
         QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep"));
         QVERIFY(pDoc->IsConnected());
         QVERIFY(m_pPrompter->m_asked.isEmpty());
+    }
+
+    void hostLearnsTheActivePanesSize()
+    {
+        // The size in characters that the host is told for a pane: IAC SB
+        // NAWS width height IAC SE.
+        const auto sizeOf = [](CTavrinView* pView) {
+            const QFontMetrics metrics(pView->font());
+            const int nColumns = pView->viewport()->width() / metrics.averageCharWidth();
+            const int nRows = pView->viewport()->height() / metrics.lineSpacing();
+            return QByteArray("\xff\xfa\x1f") + char(nColumns >> 8) + char(nColumns & 0xFF) + char(nRows >> 8)
+                + char(nRows & 0xFF) + "\xff\xf0";
+        };
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFirst = Frame(pDoc, 0);
+        m_pHost->send("\xff\xfd\x1f");
+        QVERIFY(m_pHost->waitForReceived("\xff\xf0"));
+        QCOMPARE(m_pHost->received(), "\xff\xfb\x1f" + sizeOf(pFirst->GetOutputView()));
+
+        m_pHost->clearReceived();
+        pFirst->resize(pFirst->width() + 200, pFirst->height() + 100);
+        QVERIFY(m_pHost->waitForReceived("\xff\xf0"));
+        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pFirst->GetOutputView()));
+
+        m_pTemplate->OpenNewWindow(pDoc);
+        CChildFrame* pSecond = Frame(pDoc, 1);
+        m_pMdiArea->setActiveSubWindow(pSecond);
+        pSecond->resize(300, 250);
+        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pSecond->GetOutputView()));
+        // A pane in a window in the background tells the host nothing.
+        m_pHost->clearReceived();
+        pFirst->resize(pFirst->width() - 50, pFirst->height());
+        QTest::qWait(50);
+        QVERIFY(m_pHost->received().isEmpty());
+        m_pMdiArea->setActiveSubWindow(pFirst);
+        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pFirst->GetOutputView()));
     }
 
     void wordWrapAppliesToPanesMadeAfterwards()

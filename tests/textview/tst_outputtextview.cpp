@@ -108,6 +108,9 @@ private slots:
     void typedTextGoesToHook();
     void accessibleText();
     void printsToPdf();
+    void longLineCostsItsNewestPiece_data();
+    void longLineCostsItsNewestPiece();
+    void drawsStyleRunsUnlessColourIsOff();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -378,6 +381,73 @@ void TestOutputTextView::printsToPdf()
     // 400 lines of 10 pixels take more than one page.
     const qsizetype nPages = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
     QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+}
+
+void TestOutputTextView::longLineCostsItsNewestPiece_data()
+{
+    wordWrap_data();
+}
+
+// A host that never sends a line break: each repaint lays out about one piece
+// of the growing line, not the line, and the line still reads as one.
+void TestOutputTextView::longLineCostsItsNewestPiece()
+{
+    QFETCH(bool, wrap);
+    auto pView = makeView(wrap);
+    QString block;
+    for (int n = 0; n < 1024; ++n)
+        block += QChar(u'a' + n % 26);
+    qint64 nMostPerPaint = 0;
+    for (int n = 0; n < 1024; ++n) {
+        pView->appendText(block);
+        if (n % 16 == 15) {
+            const qint64 nBefore = pView->layoutCache().laidOutCharacters();
+            pView->viewport()->repaint();
+            nMostPerPaint = std::max(nMostPerPaint, pView->layoutCache().laidOutCharacters() - nBefore);
+        }
+    }
+    QVERIFY2(nMostPerPaint <= 3 * LineLayoutCache::SegmentLength, qPrintable(QString::number(nMostPerPaint)));
+    QCOMPARE(pView->lineStore().characterCount(), 1024 * 1024);
+    QCOMPARE(pView->lineCount(), 1024 * 1024 / TextLineStore::MaxLineLength);
+    QVERIFY(isInView(*pView, pView->lineStore().characterCount() - 1));
+    pView->setSelectionRange(TextLineStore::MaxLineLength - 3, TextLineStore::MaxLineLength + 3);
+    QCOMPARE(pView->selectedText(), block.repeated(2).mid(1024 - 3, 6));
+}
+
+namespace {
+
+int reddishPixels(QWidget* pWidget)
+{
+    const QImage image = pWidget->grab().toImage();
+    int nCount = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            nCount += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+        }
+    }
+    return nCount;
+}
+
+} // namespace
+
+void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
+{
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    pView->appendText(QStringLiteral("Blood drips.\r\n"), StyleRuns{{0, 5, red}});
+    QCOMPARE(pView->text(), QStringLiteral("Blood drips.\n"));
+    QVERIFY(waitForRepaint(*pView));
+    QVERIFY(reddishPixels(pView->viewport()) > 10);
+    pView->setColour(false);
+    QCOMPARE(reddishPixels(pView->viewport()), 0);
+    pView->setColour(true);
+    QVERIFY(reddishPixels(pView->viewport()) > 10);
 }
 
 QTEST_MAIN(TestOutputTextView)

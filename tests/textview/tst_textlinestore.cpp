@@ -16,7 +16,29 @@ private slots:
     void wordBounds_data();
     void wordBounds();
     void textAcrossLines();
+    void longLineIsStoredInPieces();
+    void styleRunsFollowTheirLines();
 };
+
+namespace {
+
+TextStyle colour(quint32 nAnsi)
+{
+    TextStyle style;
+    style.nForeground = TextStyle::kAnsi | nAnsi;
+    return style;
+}
+
+// A line's runs as (start, length, foreground) triples.
+QList<QList<int>> runsOf(const TextLineStore& store, int nLine)
+{
+    QList<QList<int>> result;
+    for (const StyleRunStore::Run& run : store.runsOf(nLine))
+        result.append({run.nStart, run.nLength, int(run.style.nForeground & 0xFF)});
+    return result;
+}
+
+} // namespace
 
 void TestTextLineStore::lineBreaks_data()
 {
@@ -133,6 +155,67 @@ void TestTextLineStore::textAcrossLines()
     QCOMPARE(store.positionAt(5), (Position{0, 5}));
     QCOMPARE(store.positionAt(6), (Position{1, 0}));
     QCOMPARE(store.positionAt(1000), store.endPosition());
+}
+
+// A line without a break is kept in pieces of at most MaxLineLength that read
+// as one line and count as one for the limit.
+void TestTextLineStore::longLineIsStoredInPieces()
+{
+    constexpr int Max = TextLineStore::MaxLineLength;
+    QString longLine;
+    for (int n = 0; n < 2 * Max + 1000; ++n)
+        longLine += QChar(u'a' + n % 26);
+    TextLineStore store;
+    store.setMaxLines(2);
+    store.append(u"first\r\n");
+    for (qsizetype nAt = 0; nAt < longLine.size(); nAt += 1000)
+        store.append(QStringView(longLine).sliced(nAt, std::min<qsizetype>(1000, longLine.size() - nAt)));
+    QCOMPARE(store.lineCount(), 4);
+    QCOMPARE(store.line(1).size(), Max);
+    QCOMPARE(store.line(3).size(), 1000);
+    QVERIFY(store.continuesPrevious(2) && store.continuesPrevious(3) && !store.continuesPrevious(1));
+    QCOMPARE(store.text(), QStringLiteral("first\n") + longLine);
+    QCOMPARE(store.positionAt(6 + Max + 5), (Position{2, 5}));
+    QCOMPARE(store.text(Position{1, Max - 2}, Position{2, 2}), longLine.mid(Max - 2, 4));
+    QCOMPARE(store.excessLines(), 0);
+
+    // Three lines, the long one among them, over a limit of two: the first
+    // goes, and then the long one, whole.
+    store.append(u"\r\nlast");
+    QCOMPARE(store.excessLines(), 0);
+    store.append(u"\r\nopen");
+    QCOMPARE(store.excessLines(), 4);
+    store.dropFront(store.excessLines());
+    QCOMPARE(store.text(), QStringLiteral("last\nopen"));
+    QCOMPARE(store.characterCount(), 9);
+}
+
+// Runs are cut at line breaks, joined across blocks, kept off lines without
+// colour, and dropped with their lines.
+void TestTextLineStore::styleRunsFollowTheirLines()
+{
+    TextLineStore store;
+    store.setMaxLines(2);
+    // "red" and the "bl" of "blue" in red, "ue" (the next block) too, and a green "ok".
+    store.append(u"red\r\nplain\r\nbl", StyleRuns{{0, 3, colour(1)}, {12, 2, colour(1)}});
+    store.append(u"ue ok", StyleRuns{{0, 2, colour(1)}, {3, 2, colour(2)}});
+    QCOMPARE(store.text(), QStringLiteral("red\nplain\nblue ok"));
+    QCOMPARE(runsOf(store, 0), (QList<QList<int>>{{0, 3, 1}}));
+    QVERIFY(runsOf(store, 1).isEmpty());
+    QCOMPARE(runsOf(store, 2), (QList<QList<int>>{{0, 4, 1}, {5, 2, 2}}));
+    // A run over a line break colours both sides of it, not the break.
+    store.append(u"\r\nab\r\ncd", StyleRuns{{0, 8, colour(3)}});
+    QCOMPARE(store.excessLines(), 3);
+    store.dropFront(store.excessLines());
+    QCOMPARE(store.text(), QStringLiteral("ab\ncd"));
+    QCOMPARE(runsOf(store, 0), (QList<QList<int>>{{0, 2, 3}}));
+    QCOMPARE(runsOf(store, 1), (QList<QList<int>>{{0, 2, 3}}));
+    // A long line's run goes on into its next piece.
+    store.clear();
+    const QString longLine(TextLineStore::MaxLineLength + 10, u'x');
+    store.append(longLine, StyleRuns{{TextLineStore::MaxLineLength - 5, 10, colour(4)}});
+    QCOMPARE(runsOf(store, 0), (QList<QList<int>>{{TextLineStore::MaxLineLength - 5, 5, 4}}));
+    QCOMPARE(runsOf(store, 1), (QList<QList<int>>{{0, 5, 4}}));
 }
 
 QTEST_APPLESS_MAIN(TestTextLineStore)

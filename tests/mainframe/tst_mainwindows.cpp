@@ -1,0 +1,304 @@
+// The main window and its session windows: titles, the Window menu, context
+// help on a window, the font, print set-up, and closing during a wait.
+
+#include "app/HelpWindow.h"
+#include "app/MainFrame.h"
+#include "app/TavrinApp.h"
+#include "framework/BlockingWait.h"
+#include "framework/CommandRouter.h"
+#include "framework/DocTemplate.h"
+#include "framework/Printing.h"
+#include "framework/StringTable.h"
+#include "res/CommandIds.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/support/FakeHost.h"
+#include "views/ChildFrame.h"
+#include "views/SendView.h"
+#include "views/TavrinView.h"
+
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWindow>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWhatsThis>
+
+#include <functional>
+
+#include <sys/socket.h>
+
+namespace {
+
+// Runs step once a modal window of type T is up, inside that window's own
+// event loop; gives up after a few seconds.
+template <typename T>
+void WhenModal(std::function<void(T*)> step, int nTriesLeft = 500)
+{
+    QTimer::singleShot(10, [step, nTriesLeft] {
+        if (auto* pWindow = qobject_cast<T*>(QApplication::activeModalWidget()); pWindow && pWindow->isVisible()) {
+            if (!QTest::qWaitForWindowExposed(pWindow))
+                return;
+            step(pWindow);
+        } else if (nTriesLeft > 0) {
+            WhenModal<T>(step, nTriesLeft - 1);
+        }
+    });
+}
+
+QMenu* OpenMenu(QMainWindow* pWindow, Qt::Key key, const QString& strTitle)
+{
+    QMenu* pMenu = nullptr;
+    for (QAction* pAction : pWindow->menuBar()->actions()) {
+        if (pAction->text() == strTitle)
+            pMenu = pAction->menu();
+    }
+    if (!pMenu)
+        return nullptr;
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    return QTest::qWaitFor([pMenu] { return pMenu->isVisible(); }) ? pMenu : nullptr;
+}
+
+// The point at the middle of a session window's title bar.
+QPoint TitleBarCentre(QMdiSubWindow* pWindow)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(pWindow);
+    const int nHeight = pWindow->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, pWindow);
+    return QPoint(pWindow->width() / 2, nHeight / 2);
+}
+
+} // namespace
+
+class TestMainWindows : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir* m_pDir = nullptr;
+    MemoryCredentialStore* m_pStore = nullptr;
+    FakeHost* m_pHost = nullptr;
+    CTavrinApp* m_pApp = nullptr;
+
+    QString WriteSession(const QString& strFileName, bool bAutoConnect = false)
+    {
+        const QString strPath = m_pDir->filePath(strFileName);
+        CTavrinDoc doc;
+        doc.m_strName = QStringLiteral("Keep");
+        doc.m_strHostName = QStringLiteral("127.0.0.1");
+        doc.m_nPort = m_pHost->port();
+        doc.m_bAutoConnect = bAutoConnect;
+        return doc.OnSaveDocument(strPath) ? strPath : QString();
+    }
+    bool Start(const QStringList& arguments = {})
+    {
+        m_pApp = new CTavrinApp;
+        if (!m_pApp->InitInstance(arguments))
+            return false;
+        QApplication::setActiveWindow(m_pApp->GetMainWnd());
+        return QTest::qWaitForWindowActive(m_pApp->GetMainWnd());
+    }
+    CMainFrame* Frame() const { return m_pApp->GetMainWnd(); }
+    // A session with two windows on it, the second one active.
+    CTavrinDoc* StartWithTwoWindows()
+    {
+        if (!Start({WriteSession(QStringLiteral("keep.mud"))}))
+            return nullptr;
+        Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        return Frame()->GetMdiArea()->subWindowList().size() == 2 ? Frame()->GetActiveDocument() : nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_pDir = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", m_pDir->filePath("config").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
+        m_pStore = new MemoryCredentialStore;
+        m_pHost = new FakeHost;
+        Printing::SetDialogsEnabled(false);
+    }
+    void cleanup()
+    {
+        delete m_pApp;
+        m_pApp = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete m_pHost;
+        delete m_pStore;
+        delete m_pDir;
+    }
+
+    void maximisedWindowKeepsOneNameInTheTitle()
+    {
+        QVERIFY(StartWithTwoWindows());
+        auto* pActive = Frame()->GetMdiArea()->activeSubWindow();
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:2"));
+        QTest::mouseMove(pActive, TitleBarCentre(pActive));
+        QTest::mouseDClick(pActive, Qt::LeftButton, {}, TitleBarCentre(pActive));
+        QTRY_VERIFY(pActive->isMaximized());
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:2"));
+        Frame()->GetMdiArea()->activatePreviousSubWindow();
+        QTRY_COMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:1"));
+        Frame()->GetMdiArea()->activeSubWindow()->showNormal();
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:1"));
+    }
+
+    void longNameIsCutInTitlesAndMenus()
+    {
+        CTavrinDoc* pDoc = StartWithTwoWindows();
+        QVERIFY(pDoc);
+        // As the settings dialog would leave it: a name of 17 million characters.
+        pDoc->m_strName = QString(17'000'000, QLatin1Char('x')) + QStringLiteral("\n[Preferences]");
+        pDoc->SetTitle(pDoc->m_strName);
+        const QString strShown(255, QLatin1Char('x'));
+        const QList<QMdiSubWindow*> windows = Frame()->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(windows[0]->windowTitle(), strShown + QStringLiteral(":1"));
+        QCOMPARE(windows[1]->windowTitle(), strShown + QStringLiteral(":2"));
+        QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - ") + strShown + QStringLiteral(":2"));
+        QMenu* pWindowMenu = OpenMenu(Frame(), Qt::Key_W, QStringLiteral("&Window"));
+        QVERIFY(pWindowMenu);
+        QCOMPARE(pWindowMenu->actions().constLast()->text(), QStringLiteral("&2 ") + strShown + QStringLiteral(":2"));
+        pWindowMenu->close();
+
+        pDoc->m_strName = QStringLiteral("Dark\tKeep\u202E");
+        pDoc->SetTitle(pDoc->m_strName);
+        QCOMPARE(windows[0]->windowTitle(), QStringLiteral("Dark\\tKeep\\u202E:1"));
+    }
+
+    void windowMenuChecksOnlyTheActiveWindow()
+    {
+        QVERIFY(StartWithTwoWindows());
+        QMenu* pMenu = OpenMenu(Frame(), Qt::Key_W, QStringLiteral("&Window"));
+        QVERIFY(pMenu);
+        QStringList entries;
+        for (QAction* pAction : pMenu->actions()) {
+            if (pAction->text().startsWith(QLatin1Char('&')) && pAction->text().contains(QLatin1String("Keep"))) {
+                entries.append(QStringLiteral("%1 %2 %3").arg(pAction->text()).arg(pAction->isCheckable()).arg(pAction->isChecked()));
+            }
+        }
+        QCOMPARE(entries, (QStringList{"&1 Keep:1 0 0", "&2 Keep:2 1 1"}));
+        pMenu->close();
+    }
+
+    void contextHelpOnASessionWindow()
+    {
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        CChildFrame* pChild = Frame()->GetActiveFrame();
+        QTRY_VERIFY(pChild->GetSendView()->hasFocus());
+        QTest::keyClick(pChild->GetSendView(), Qt::Key_F1, Qt::ShiftModifier);
+        QTRY_VERIFY(QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(pChild->GetOutputView()->viewport(), Qt::LeftButton);
+        QTRY_VERIFY(CHelpWindow::Instance()->isVisible());
+        QCOMPARE(CHelpWindow::Instance()->CurrentPage().fileName(),
+                 QUrl(CHelpWindow::PageForTopic(HelpTopicOfResource(IDR_MUDTYPE))).fileName());
+        QVERIFY(!QWhatsThis::inWhatsThisMode());
+    }
+
+    void fontDialogStartsFromThePanesFont_data()
+    {
+        QTest::addColumn<QString>("strSize"); // typed into the size field; empty: OK at once
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("size only") << QStringLiteral("14");
+    }
+    void fontDialogStartsFromThePanesFont()
+    {
+        QFETCH(QString, strSize);
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        const QFont before = m_pApp->GetPaneFont();
+        const QString strFamily = QFontInfo(before).family();
+        QString strStartFamily;
+        WhenModal<QFontDialog>([&](QFontDialog* pDialog) {
+            strStartFamily = pDialog->currentFont().family();
+            for (QLineEdit* pEdit : pDialog->findChildren<QLineEdit*>()) {
+                if (!pEdit->isReadOnly() && !strSize.isEmpty()) {
+                    pEdit->selectAll();
+                    QTest::keyClicks(pEdit, strSize);
+                }
+            }
+            pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        Frame()->GetRouter()->Execute(ID_VIEW_FONT);
+        QCOMPARE(strStartFamily, strFamily);
+        CSendView* pSend = Frame()->GetActiveFrame()->GetSendView();
+        QCOMPARE(QFontInfo(pSend->font()).family(), strFamily);
+        if (strSize.isEmpty()) {
+            QCOMPARE(m_pApp->GetPaneFont(), before);
+        } else {
+            QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
+            QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
+        }
+    }
+
+    void closeDuringASendWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("bChanged");
+        QTest::newRow("saved") << false;
+        QTest::newRow("changed, asks") << true;
+    }
+    void closeDuringASendWaitsForIt()
+    {
+        QFETCH(bool, bChanged);
+        // A host that reads nothing until told, so that a long line's send waits.
+        QTcpServer host;
+        QVERIFY(host.listen(QHostAddress::LocalHost));
+        // A small receive window that cannot grow: the line cannot vanish into buffers.
+        const int nWindow = 4096;
+        QCOMPARE(::setsockopt(int(host.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &nWindow, sizeof nWindow), 0);
+        QPointer<QTcpSocket> pPeer;
+        connect(&host, &QTcpServer::newConnection, this, [&] {
+            pPeer = host.nextPendingConnection();
+            pPeer->setReadBufferSize(nWindow);
+        });
+        CTavrinDoc doc;
+        doc.m_strName = QStringLiteral("Slow");
+        doc.m_strHostName = QStringLiteral("127.0.0.1");
+        doc.m_nPort = host.serverPort();
+        doc.m_bAutoConnect = true;
+        const QString strPath = m_pDir->filePath(QStringLiteral("slow.mud"));
+        QVERIFY(doc.OnSaveDocument(strPath));
+        QVERIFY(Start({strPath}));
+        QTRY_VERIFY(pPeer);
+        CTavrinDoc* pDoc = Frame()->GetActiveDocument();
+        pDoc->m_bChanged = bChanged;
+
+        bool bInWait = false;
+        bool bOpenInWait = false;
+        QTimer::singleShot(300, this, [&] {
+            bInWait = BlockingWait::IsActive();
+            Frame()->windowHandle()->close(); // the title bar's close button
+            bOpenInWait = Frame()->isVisible() && !QApplication::activeModalWidget();
+            pPeer->setReadBufferSize(0);
+            connect(pPeer, &QTcpSocket::readyRead, pPeer, [&] { pPeer->readAll(); });
+            pPeer->readAll();
+        });
+        QString strAsked;
+        if (bChanged) {
+            WhenModal<QMessageBox>([&](QMessageBox* pBox) {
+                strAsked = pBox->text();
+                pBox->button(QMessageBox::No)->click();
+            });
+        }
+        pDoc->SendLine(QString(16 * 1024 * 1024, QLatin1Char('x')));
+        QVERIFY(bInWait);
+        QVERIFY(bOpenInWait);
+        QTRY_VERIFY(!Frame()->isVisible());
+        QCOMPARE(strAsked, bChanged ? LoadString(IDP_ASK_TO_SAVE) : QString());
+        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestMainWindows)
+#include "tst_mainwindows.moc"

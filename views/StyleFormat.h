@@ -1,0 +1,31 @@
+#pragma once
+
+#include "session/StylePalette.h"
+#include "views/StyleRunStore.h"
+
+#include <QList>
+#include <QTextLayout>
+
+#include <span>
+
+class QPalette;
+
+// How the style runs of a pane are drawn: colours resolved against the
+// pane's own colours (with the contrast rule), and the attributes as a text
+// format. Echoed commands take the link colour, in italics.
+class StyleFormat
+{
+public:
+    struct Defaults {
+        quint32 nForeground;
+        quint32 nBackground;
+        quint32 nLink;
+    };
+
+    static Defaults defaultsOf(const QPalette& palette);
+    // The pane's colours for printing: black on white.
+    static Defaults onWhite();
+    static StylePalette::Colors colours(const TextStyle& style, const Defaults& defaults);
+    static QTextCharFormat format(const TextStyle& style, const Defaults& defaults);
+    static QList<QTextLayout::FormatRange> formats(std::span<const StyleRunStore::Run> runs, const Defaults& defaults);
+};
