@@ -35,6 +35,7 @@ const QList<Command>& Commands()
         {ID_VIEW_COLOUR, "C&olour", "Show the host's colours and styles\nColour", nullptr},
         {ID_VIEW_ECHOCOMMANDS, "&Echo Commands", "Show each command you send in the session window\nEcho Commands", nullptr},
         {ID_SESSION_CONNECT, "&Connect\tCtrl+Enter", "Connect or disconnect to or from the host\nConnect/Disconnect", "connect"},
+        {ID_SESSION_LOG, "&Log to File...", "Log what the session shows to a file, or stop logging\nLog to File", nullptr},
         {ID_WINDOW_NEW, "&New Window", "Open another window for the active document\nNew Window", nullptr},
         {ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap\nCascade Windows", nullptr},
         {ID_WINDOW_TILE_HORZ, "&Tile", "Arrange windows as non-overlapping tiles\nTile Windows", nullptr},
@@ -98,7 +99,7 @@ const QList<Popup>& SessionMenu()
                    ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT}},
         {"&Edit", {ID_EDIT_UNDO, 0, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_EDIT_CLEARWINDOW}},
         {"&View", {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, 0, ID_VIEW_WORDWRAP, ID_VIEW_FONT, ID_VIEW_COLOUR, ID_VIEW_ECHOCOMMANDS}},
-        {"&Session", {ID_SESSION_CONNECT}},
+        {"&Session", {ID_SESSION_CONNECT, ID_SESSION_LOG}},
         {"&Window", {ID_WINDOW_NEW, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_WINDOW_SPLIT}},
         {"&Help", {ID_HELP_INDEX, ID_HELP_USING, 0, ID_APP_ABOUT}},
     };

@@ -12,6 +12,8 @@ bool DialogSettingsEditor::Edit(MudSettings& settings)
     dlg.m_strPassword = settings.strPassword;
     dlg.m_strConnectString = settings.strConnectString;
     dlg.m_bAutoConnect = settings.bAutoConnect;
+    dlg.m_bSecure = settings.bSecure;
+    dlg.m_strCharset = settings.strCharset;
     if (dlg.DoModal() != CMudDefinitionDlg::IDOK)
         return false;
     settings.strName = dlg.m_strName;
@@ -21,5 +23,7 @@ bool DialogSettingsEditor::Edit(MudSettings& settings)
     settings.strPassword = dlg.m_strPassword;
     settings.strConnectString = dlg.m_strConnectString;
     settings.bAutoConnect = dlg.m_bAutoConnect;
+    settings.bSecure = dlg.m_bSecure;
+    settings.strCharset = dlg.m_strCharset;
     return true;
 }

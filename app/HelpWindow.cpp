@@ -63,6 +63,7 @@ constexpr Topic kTopics[] = {
     {HelpTopicOfCommand(ID_VIEW_ECHOCOMMANDS), "view.html#echocommands"},
     {HelpTopicOfCommand(ID_VIEW_COLOUR), "view.html#colour"},
     {HelpTopicOfCommand(ID_SESSION_CONNECT), "session.html#connect"},
+    {HelpTopicOfCommand(ID_SESSION_LOG), "session.html#log"},
     {HelpTopicOfCommand(ID_WINDOW_NEW), "window.html#newwindow"},
     {HelpTopicOfCommand(ID_WINDOW_CASCADE), "window.html#cascade"},
     {HelpTopicOfCommand(ID_WINDOW_TILE_HORZ), "window.html#tile"},

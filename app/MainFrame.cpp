@@ -1,12 +1,14 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandTable.h"
+#include "app/FramePlacement.h"
 #include "app/HelpWindow.h"
 #include "app/LockKeys.h"
 #include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
+#include "framework/MdiPlacement.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
 #include "res/CommandIds.h"
@@ -91,7 +93,16 @@ bool CMainFrame::LoadFrame()
     });
     pIdle->start(250);
     m_pRouter->UpdateAll();
+    m_bShowMaximized = FramePlacement::Restore(this);
     return true;
+}
+
+void CMainFrame::ShowFrame()
+{
+    if (m_bShowMaximized)
+        showMaximized();
+    else
+        show();
 }
 
 QList<QMenu*> CMainFrame::BuildMenus(bool bSession)
@@ -255,11 +266,11 @@ bool CMainFrame::OnCmdMsg(int nID, CmdUI* pCmdUI)
         return true;
     case ID_WINDOW_CASCADE:
         if (!pCmdUI)
-            m_pMdiArea->cascadeSubWindows();
+            MdiPlacement::Cascade(m_pMdiArea);
         return true;
     case ID_WINDOW_TILE_HORZ:
         if (!pCmdUI)
-            m_pMdiArea->tileSubWindows();
+            MdiPlacement::TileStrips(m_pMdiArea);
         return true;
     case ID_WINDOW_ARRANGE:
         if (!pCmdUI)
@@ -374,10 +385,12 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent)
     }
     bool bAccept = true;
     emit closeRequested(&bAccept);
-    if (bAccept)
+    if (bAccept) {
+        FramePlacement::Save(this);
         pEvent->accept();
-    else
+    } else {
         pEvent->ignore();
+    }
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -27,6 +27,8 @@ public:
 
     // Builds the menus, toolbar, status bar and accelerators (menu and toolbar 128).
     bool LoadFrame();
+    // Shows the window as it was left at the end of the last run.
+    void ShowFrame();
     void SetDocTemplate(DocTemplate* pTemplate) { m_pTemplate = pTemplate; }
 
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
@@ -81,4 +83,5 @@ private:
     QString m_strTitle;
     bool m_bSessionMenu = false;
     bool m_bCloseQueued = false;
+    bool m_bShowMaximized = false;
 };

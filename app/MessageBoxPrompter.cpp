@@ -3,6 +3,7 @@
 #include "app/MudFileDialog.h"
 #include "framework/StringTable.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 MessageBoxPrompter::MessageBoxPrompter(QWidget* pOwner)
@@ -33,6 +34,23 @@ Prompter::Answer MessageBoxPrompter::MessageBox(const QString& strText, Buttons 
     case QMessageBox::No: return Answer::No;
     default: return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     }
+}
+
+QString MessageBoxPrompter::AskLogFileName(const QString& strProposed)
+{
+    QFileDialog dialog(m_pOwner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QString strText = LoadString(IDS_LOG_FILTER_TEXT);
+    const QString strHtml = LoadString(IDS_LOG_FILTER_HTML);
+    dialog.setNameFilters({ strText, strHtml });
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    // The suffix follows the chosen type while the name has none of its own.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, strHtml](const QString& strFilter) {
+        dialog.setDefaultSuffix(strFilter == strHtml ? QStringLiteral("html") : QStringLiteral("txt"));
+    });
+    dialog.selectFile(strProposed);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 QString MessageBoxPrompter::AskSaveFileName(const QString& strProposed)

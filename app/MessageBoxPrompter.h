@@ -12,6 +12,7 @@ public:
 
     Answer MessageBox(const QString& strText, Buttons buttons, Icon icon) override;
     QString AskSaveFileName(const QString& strProposed) override;
+    QString AskLogFileName(const QString& strProposed) override;
 
 private:
     QWidget* m_pOwner;

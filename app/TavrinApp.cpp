@@ -116,7 +116,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
         OpenDocumentFile(strFile);
 
     connect(m_pMainWnd.get(), &CMainFrame::filesDropped, m_pHandOffs, &HandOffQueue::Add);
-    m_pMainWnd->show();
+    m_pMainWnd->ShowFrame();
     m_pMainWnd->GetRouter()->UpdateAll();
     return true;
 }
@@ -310,7 +310,7 @@ bool CTavrinApp::OnCmdMsg(int nID, CmdUI* pCmdUI)
         return true;
     case ID_FILE_PRINT_SETUP:
         if (!pCmdUI)
-            Printing::PageSetup(m_pMainWnd.get());
+            Printing::PrintSetup(m_pMainWnd.get());
         return true;
     case ID_APP_EXIT:
         if (!pCmdUI)

@@ -2,6 +2,7 @@
 
 #include "ui_MudDefinitionDlg.h"
 
+#include "dialogs/AdvancedSettingsDlg.h"
 #include "framework/Help.h"
 #include "framework/Prompter.h"
 #include "framework/StringTable.h"
@@ -75,6 +76,7 @@ CMudDefinitionDlg::CMudDefinitionDlg(QWidget* pParent)
     connect(m_ui->IDOK, &QPushButton::clicked, this, &CMudDefinitionDlg::OnOK);
     connect(m_ui->IDCANCEL, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->ID_HELP, &QPushButton::clicked, this, &CMudDefinitionDlg::OnHelp);
+    connect(m_ui->IDC_ADVANCED, &QPushButton::clicked, this, &CMudDefinitionDlg::OnAdvanced);
 }
 
 CMudDefinitionDlg::~CMudDefinitionDlg() = default;
@@ -109,6 +111,19 @@ void CMudDefinitionDlg::OnOK()
 void CMudDefinitionDlg::OnHelp()
 {
     RequestHelpTopic(kHelpContext);
+}
+
+// The advanced settings reach the members at once; whether they reach the
+// definition is for this dialog's OK or Cancel to say.
+void CMudDefinitionDlg::OnAdvanced()
+{
+    CAdvancedSettingsDlg dlg(this);
+    dlg.m_bSecure = m_bSecure;
+    dlg.m_strCharset = m_strCharset;
+    if (dlg.DoModal() != CAdvancedSettingsDlg::IDOK)
+        return;
+    m_bSecure = dlg.m_bSecure;
+    m_strCharset = dlg.m_strCharset;
 }
 
 bool CMudDefinitionDlg::DoDataExchange(bool bSaveAndValidate)

@@ -12,7 +12,7 @@ class CMudDefinitionDlg;
 }
 
 // The modal dialog in which the user edits the seven settings of one mud
-// definition. It knows nothing of documents: the caller fills the members,
+// definition, and through its Advanced button the advanced settings. It knows nothing of documents: the caller fills the members,
 // runs DoModal and, after IDOK, copies the members back.
 class CMudDefinitionDlg : public QDialog
 {
@@ -33,6 +33,9 @@ public:
     QString m_strPassword;
     QString m_strPersona;
     qint32 m_bAutoConnect = 0;
+    // The advanced settings, edited in their own dialog.
+    bool m_bSecure = false;
+    QString m_strCharset; // empty: automatic
 
     // Shows the dialog modally; IDOK when OK was pressed and every check
     // passed, IDCANCEL otherwise.
@@ -50,6 +53,7 @@ private:
     void OnInitDialog();
     void OnOK();
     void OnHelp();
+    void OnAdvanced();
 
     bool ExchangeText(bool bSaveAndValidate, QLineEdit* pEdit, QString& strValue, int nMaxBytes = -1);
     bool ExchangePort(bool bSaveAndValidate);

@@ -3,6 +3,7 @@
 #include "framework/DisplayText.h"
 #include "framework/DocFrame.h"
 #include "framework/Document.h"
+#include "framework/MdiPlacement.h"
 #include "framework/Prompter.h"
 #include "framework/StringTable.h"
 #include "framework/View.h"
@@ -148,14 +149,8 @@ DocFrame* DocTemplate::CreateNewFrame(Document* pDocument)
 void DocTemplate::InitialUpdateFrame(DocFrame* pFrame)
 {
     m_pMdiArea->addSubWindow(pFrame);
-    // A new frame takes most of the area, as a player would size it.
-    // (Before the main window is first shown, its own size, less its bars,
-    // stands in for the area's.)
-    const QSize area = m_pMdiArea->isVisible() ? m_pMdiArea->viewport()->size()
-                                               : m_pMdiArea->window()->size() - QSize(0, 100);
-    const QSize size = area * 0.85;
-    if (size.width() > pFrame->width() && size.height() > pFrame->height())
-        pFrame->resize(size);
+    // A new frame takes most of the area, wholly inside it, as a player would size it.
+    MdiPlacement::PlaceNew(m_pMdiArea, pFrame);
     for (View* pView : pFrame->GetDocument()->GetViews())
         pView->OnInitialUpdate();
     UpdateFrameTitles(pFrame->GetDocument());

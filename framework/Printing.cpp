@@ -1,6 +1,9 @@
 #include "framework/Printing.h"
 
-#include <QPageSetupDialog>
+#include "framework/StringTable.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -45,11 +48,20 @@ void Printing::Preview(QWidget* pParent, const PaintFunction& paint)
         dialog.exec();
 }
 
-bool Printing::PageSetup(QWidget* pParent)
+bool Printing::PrintSetup(QWidget* pParent)
 {
     if (!g_bDialogs)
         return false;
-    QPageSetupDialog dialog(Printer(), pParent);
+    // The print dialog without the choices of one print job: the printer,
+    // its properties (the page among them) and output to a file. What is
+    // chosen stays in the printer for the prints that follow.
+    QPrintDialog dialog(Printer(), pParent);
+    dialog.setWindowTitle(LoadString(IDS_PRINT_SETUP));
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* pButtons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok))
+            pOk->setText(LoadString(IDS_PRINT_SETUP_OK));
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -17,7 +17,8 @@ public:
     // Without dialogs (tests, or a printer set up to print to a file), prints at once.
     static bool Print(QWidget* pParent, const PaintFunction& paint);
     static void Preview(QWidget* pParent, const PaintFunction& paint);
-    static bool PageSetup(QWidget* pParent);
+    // File > Print Setup: the printer, its options and the page.
+    static bool PrintSetup(QWidget* pParent);
 
     // How many pages the preview shows side by side: 2 shows two, anything else one.
     static void SetPreviewPages(int nPages);

@@ -18,6 +18,9 @@ public:
     // Asks for the name of a file to save to, proposing strProposed (a name or
     // a path). An empty result means the user cancelled.
     virtual QString AskSaveFileName(const QString& strProposed) = 0;
+    // Asks for the name of a session log (a .txt or .html file) in the same
+    // way; by default the same question as above.
+    virtual QString AskLogFileName(const QString& strProposed) { return AskSaveFileName(strProposed); }
 
     // The prompter that the program asks; never null. Until one is installed,
     // every question is answered No, Cancel or OK without showing anything.

@@ -10,13 +10,19 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cstring>
+#include <sys/socket.h>
+
 namespace {
 
 int g_nConnectTimeout = 20000;
 int g_nSendTimeout = 20000;
+qint64 g_nSendQueueLimit = qint64(64) << 20;
 int g_nBlocking = 0;
 QList<QPointer<Socket>> g_held;
 constexpr qint64 kReadBufferSize = 1 << 20;
+// How much a socket reads off the network into its own buffer during a wait.
+constexpr qint64 kMaxInbox = qint64(16) << 20;
 
 QHostAddress ResolveHost(const QString& strHost)
 {
@@ -62,6 +68,7 @@ bool Socket::Create()
     m_pSocket->setReadBufferSize(kReadBufferSize);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &Socket::HandleReadyRead);
     connect(m_pSocket, &QTcpSocket::stateChanged, this, &Socket::HandleStateChanged);
+    connect(m_pSocket, &QTcpSocket::errorOccurred, this, &Socket::HandleError);
     return true;
 }
 
@@ -77,13 +84,17 @@ bool Socket::Connect(const QString& strHost, quint32 nPort)
     m_pSocket->abort();
     m_bWasConnected = false;
     m_bReceiveHeld = m_bCloseHeld = false;
+    m_inbox.clear();
+    m_nInboxRead = 0;
     m_pSocket->connectToHost(address, quint16(nPort));
     m_bQuiet = false;
     Wait([this] { return m_pSocket->state() == QAbstractSocket::ConnectedState
                          || m_pSocket->state() == QAbstractSocket::UnconnectedState; },
-         g_nConnectTimeout, false);
-    if (m_pSocket->state() == QAbstractSocket::ConnectedState)
+         g_nConnectTimeout);
+    if (m_pSocket->state() == QAbstractSocket::ConnectedState) {
+        m_bWasConnected = true;
         return true;
+    }
     m_bQuiet = true;
     m_pSocket->abort();
     m_bQuiet = false;
@@ -94,22 +105,44 @@ qint64 Socket::Send(QByteArrayView data)
 {
     if (!IsConnected())
         return -1;
+    if (QueuedBytes() + data.size() > g_nSendQueueLimit)
+        return kSendRefused;
     if (m_pSocket->write(data.data(), data.size()) != data.size())
         return -1;
-    Wait([this] { return m_pSocket->bytesToWrite() == 0
-                         || m_pSocket->state() != QAbstractSocket::ConnectedState; },
-         g_nSendTimeout, true);
-    return m_pSocket->bytesToWrite() == 0 && IsConnected() ? data.size() : -1;
+    // Nothing is sent during the wait, so the queue is empty exactly when
+    // these bytes have been handed over.
+    Wait([this] { return QueuedBytes() == 0 || m_pSocket->state() != QAbstractSocket::ConnectedState; },
+         g_nSendTimeout);
+    return IsConnected() ? data.size() : -1;
+}
+
+qint64 Socket::QueuedBytes() const
+{
+    return m_pSocket ? m_pSocket->bytesToWrite() : 0;
 }
 
 qint64 Socket::Receive(char* pBuffer, qint64 nMaxLen)
 {
-    return m_pSocket ? m_pSocket->read(pBuffer, nMaxLen) : -1;
+    if (InboxSize() > 0) {
+        const qint64 n = qMin(nMaxLen, InboxSize());
+        std::memcpy(pBuffer, m_inbox.constData() + m_nInboxRead, size_t(n));
+        m_nInboxRead += n;
+        if (InboxSize() == 0) {
+            m_inbox.clear();
+            m_nInboxRead = 0;
+        }
+        return n;
+    }
+    // A socket that Qt closed after an error has nothing left to read.
+    if (!m_pSocket || !m_pSocket->isOpen())
+        return -1;
+    return m_pSocket->read(pBuffer, nMaxLen);
 }
 
 qint64 Socket::BytesAvailable() const
 {
-    return m_pSocket ? m_pSocket->bytesAvailable() : 0;
+    const qint64 nOwn = InboxSize();
+    return m_pSocket && m_pSocket->isOpen() ? nOwn + m_pSocket->bytesAvailable() : nOwn;
 }
 
 bool Socket::IsConnected() const
@@ -123,12 +156,25 @@ void Socket::Close()
         return;
     m_bQuiet = true;
     m_bReceiveHeld = m_bCloseHeld = false;
-    // Everything sent has been handed to the system already, so the close
-    // loses nothing and completes at once.
+    // An orderly close when nothing is queued; otherwise the abort ends it.
     m_pSocket->close();
     m_pSocket->abort();
     m_bQuiet = false;
     m_bWasConnected = false;
+    m_inbox.clear();
+    m_nInboxRead = 0;
+}
+
+void Socket::PostReceive()
+{
+    if (m_bReceivePosted)
+        return;
+    m_bReceivePosted = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_bReceivePosted = false;
+        if (BytesAvailable() > 0)
+            HandleReadyRead();
+    }, Qt::QueuedConnection);
 }
 
 void Socket::SetConnectTimeout(int nMilliseconds)
@@ -139,6 +185,11 @@ void Socket::SetConnectTimeout(int nMilliseconds)
 void Socket::SetSendTimeout(int nMilliseconds)
 {
     g_nSendTimeout = nMilliseconds;
+}
+
+void Socket::SetSendQueueLimit(qint64 nBytes)
+{
+    g_nSendQueueLimit = nBytes;
 }
 
 void Socket::OnReceive(int)
@@ -152,8 +203,8 @@ void Socket::OnClose(int)
 void Socket::HandleReadyRead()
 {
     if (g_nBlocking > 0) {
-        if (!m_bReceiveHeld && !m_bCloseHeld)
-            g_held.append(this);
+        TakeIntoInbox(kMaxInbox);
+        Hold();
         m_bReceiveHeld = true;
         return;
     }
@@ -163,23 +214,32 @@ void Socket::HandleReadyRead()
 void Socket::HandleStateChanged()
 {
     const QAbstractSocket::SocketState state = m_pSocket->state();
-    if (state == QAbstractSocket::ConnectedState) {
-        m_bWasConnected = true;
-        return;
-    }
     if (state != QAbstractSocket::UnconnectedState || !m_bWasConnected || m_bQuiet)
         return;
     m_bWasConnected = false;
     m_nCloseError = m_pSocket->error() == QAbstractSocket::RemoteHostClosedError ? 0 : 1;
-    if (g_nBlocking > 0) {
-        if (!m_bReceiveHeld && !m_bCloseHeld)
-            g_held.append(this);
-        m_bCloseHeld = true;
-        return;
-    }
     // Qt signals the end of the connection from inside its own handling of
-    // the socket; the close is reported once that is over.
+    // the socket; the close is reported once that is over, and once no wait
+    // is in progress.
     QMetaObject::invokeMethod(this, &Socket::DispatchClose, Qt::QueuedConnection);
+}
+
+// Qt reports an error before it aborts the socket, which empties its
+// buffer and closes the descriptor with whatever the system still holds:
+// what was received is kept first.
+void Socket::HandleError()
+{
+    if (!m_pSocket->isOpen() || m_pSocket->state() != QAbstractSocket::ConnectedState)
+        return;
+    TakeIntoInbox(InboxSize() + m_pSocket->bytesAvailable());
+    const int fd = int(m_pSocket->socketDescriptor());
+    char buffer[16384];
+    while (fd >= 0 && InboxSize() < kMaxInbox) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        m_inbox.append(buffer, qsizetype(n));
+    }
 }
 
 void Socket::DispatchReceive()
@@ -190,11 +250,31 @@ void Socket::DispatchReceive()
 
 void Socket::DispatchClose()
 {
+    if (g_nBlocking > 0) {
+        Hold();
+        m_bCloseHeld = true;
+        return;
+    }
     m_bCloseHeld = false;
     OnClose(m_nCloseError);
 }
 
-bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout, bool bRestartOnProgress)
+void Socket::Hold()
+{
+    if (!m_bReceiveHeld && !m_bCloseHeld)
+        g_held.append(this);
+}
+
+void Socket::TakeIntoInbox(qint64 nLimit)
+{
+    if (!m_pSocket->isOpen())
+        return;
+    const qint64 nRoom = nLimit - InboxSize();
+    if (nRoom > 0)
+        m_inbox += m_pSocket->read(nRoom);
+}
+
+bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout)
 {
     if (isDone())
         return true;
@@ -207,11 +287,7 @@ bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout, bool bResta
             loop.quit();
     };
     const QMetaObject::Connection c1 = connect(m_pSocket, &QTcpSocket::stateChanged, &loop, check);
-    const QMetaObject::Connection c2 = connect(m_pSocket, &QTcpSocket::bytesWritten, &loop, [&] {
-        if (bRestartOnProgress)
-            timer.start(nTimeout);
-        check();
-    });
+    const QMetaObject::Connection c2 = connect(m_pSocket, &QTcpSocket::bytesWritten, &loop, check);
     const QMetaObject::Connection c3 = connect(m_pSocket, &QTcpSocket::errorOccurred, &loop, check);
     timer.start(nTimeout);
     const BlockingWait blocking;

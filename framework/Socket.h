@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
@@ -12,14 +13,28 @@ class QTcpSocket;
 // data to read and for the connection's end.
 //
 // Connect and Send wait in a nested event loop that repaints windows but
-// takes no user input. Notifications of any socket that come in during such
-// a wait are held and delivered once the outermost wait is over, so the
-// program never handles a socket event from inside a connect or a send.
+// takes no user input. During such a wait every socket goes on reading what
+// its host sends, into a buffer of its own (up to 16 MiB), so that a host
+// that is itself blocked writing to us can go on and read what we send, and
+// nothing received is lost if the connection breaks meanwhile. The
+// notifications of every socket that come in during the wait (data to read,
+// the connection's end) are held and delivered once the outermost wait is
+// over, so the program never handles a socket event from inside a connect
+// or a send.
+//
+// What is sent goes into a queue that the socket hands to the system as the
+// host reads, in order. A send waits until its bytes are handed over, but at
+// most the send timeout from its start; what is left then goes on leaving in
+// the background, ahead of anything sent later. At most 64 MiB may wait.
 class Socket : public QObject
 {
     Q_OBJECT
 
 public:
+    // Send's result when the data would make the queue pass its limit:
+    // nothing of it was queued.
+    static constexpr qint64 kSendRefused = -2;
+
     explicit Socket(QObject* pParent = nullptr);
     ~Socket() override;
 
@@ -31,20 +46,30 @@ public:
     // fails, and so does a connect that has not succeeded within the connect
     // timeout. The socket can be connected again after a failure.
     bool Connect(const QString& strHost, quint32 nPort);
-    // Hands all of data to the system; returns its size, or -1 on error.
+    // Queues all of data and waits as described above. Returns its size once
+    // it is queued (whether or not all of it left within the wait), -1 when
+    // the connection is gone, or kSendRefused.
     qint64 Send(QByteArrayView data);
+    // The bytes sent but not yet handed to the system.
+    qint64 QueuedBytes() const;
     // Reads at most nMaxLen bytes; returns the number read (0 when nothing
     // is waiting) or -1 when the connection is gone and nothing is left.
     qint64 Receive(char* pBuffer, qint64 nMaxLen);
     qint64 BytesAvailable() const;
     bool IsConnected() const;
-    // Closes the connection without a notification.
+    // Closes the connection at once, without a notification; what is still
+    // queued is dropped.
     void Close();
+    // Asks for one more receive notification, from the event loop (held
+    // like any other during a wait), for data left unread.
+    void PostReceive();
 
     // How long a connect may take, in milliseconds (20 s unless changed).
     static void SetConnectTimeout(int nMilliseconds);
-    // How long a send may go without progress before it fails (20 s).
+    // How long a send may wait, from its start (20 s).
     static void SetSendTimeout(int nMilliseconds);
+    // How many bytes may wait to be sent (64 MiB).
+    static void SetSendQueueLimit(qint64 nBytes);
 
 protected:
     // Data is waiting to be read. Reported once for new data, not again for
@@ -56,15 +81,24 @@ protected:
 private:
     void HandleReadyRead();
     void HandleStateChanged();
+    void HandleError();
     void DispatchReceive();
     void DispatchClose();
-    bool Wait(const std::function<bool()>& isDone, int nTimeout, bool bRestartOnProgress);
+    void Hold();
+    void TakeIntoInbox(qint64 nLimit);
+    qint64 InboxSize() const { return m_inbox.size() - m_nInboxRead; }
+    bool Wait(const std::function<bool()>& isDone, int nTimeout);
     static void ReleaseHeld();
 
     QTcpSocket* m_pSocket = nullptr;
+    // What was read off the socket during a wait, or saved from it as it
+    // broke; read before anything the socket still holds.
+    QByteArray m_inbox;
+    qsizetype m_nInboxRead = 0;
     bool m_bWasConnected = false;
     bool m_bQuiet = false;         // our own close or abort: no notification
     bool m_bReceiveHeld = false;
     bool m_bCloseHeld = false;
+    bool m_bReceivePosted = false;
     int m_nCloseError = 0;
 };

@@ -14,6 +14,19 @@ const QHash<int, QString>& table()
     return strings;
 }
 
+// A number given to two strings fails to compile here.
+[[maybe_unused]] constexpr bool IsStringNumber(int nNumber)
+{
+    switch (nNumber) {
+#define TAVRIN_STRING(id, number, text) case number:
+#include "res/strings.inc"
+#undef TAVRIN_STRING
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString LoadString(int nID)

@@ -46,6 +46,14 @@ void CommandHistory::SetFilePath(const QString& strPath)
         return;
     Flush();
     m_strPath = strPath;
+    // A definition whose key changed takes its lines along to a file not
+    // made yet; a file that is there is the history of that key.
+    if (!QFileInfo::exists(m_strPath) && !QFileInfo(m_strPath).isSymLink()) {
+        m_bDirty = !m_strPath.isEmpty() && !m_lines.isEmpty();
+        if (m_bDirty)
+            m_saveTimer.start();
+        return;
+    }
     m_lines.clear();
     Load();
     emit changed();

@@ -27,7 +27,8 @@ public:
     static QString FileForKey(const QString& strKey);
 
     // Writes what is pending to the old file, then takes the lines of the
-    // new one. An empty path keeps the history in memory only.
+    // new one; when there is no new file yet, the lines stay and go to it.
+    // An empty path keeps the history in memory only.
     void SetFilePath(const QString& strPath);
     const QString& GetFilePath() const { return m_strPath; }
     void SetMaxLines(int nMaxLines);

@@ -15,6 +15,7 @@
 #include "session/SettingsEditor.h"
 #include "res/CommandIds.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,8 @@ constexpr qint64 kReceiveBlock = 1024;
 // back, so that a flooding host never freezes the windows.
 constexpr int kBatchBlocks = 256;
 constexpr qint64 kBatchBudgetNs = 4'000'000;
+// How long the host's stream must pause before a held-back byte is shown.
+constexpr int kFlushAfterMs = 100;
 
 // A field's bytes for the file: as they were read while its text is still
 // what they read as, else its text as UTF-8.
@@ -84,6 +87,9 @@ QByteArray Expand(Line line, Encode encode, const QByteArray& persona, const QBy
 
 CTavrinDoc::CTavrinDoc()
 {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushAfterMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &CTavrinDoc::OnFlushTimer);
     Document::SetTitle(m_strName);
     m_filter.SetStyleState(&m_sgr);
 }
@@ -149,6 +155,12 @@ bool CTavrinDoc::OnCmdMsg(int nID, CmdUI* pCmdUI)
             OnUpdateSessionConnect(pCmdUI);
         else
             OnSessionConnect();
+        return true;
+    case ID_SESSION_LOG:
+        if (pCmdUI)
+            OnUpdateSessionLog(pCmdUI);
+        else
+            OnSessionLog();
         return true;
     default:
         return Document::OnCmdMsg(nID, pCmdUI);
@@ -272,6 +284,7 @@ void CTavrinDoc::OnCloseDocument()
         Disconnect();
     m_history.Flush();
     WipePassword();
+    StopLog();
     Document::OnCloseDocument();
 }
 
@@ -319,6 +332,7 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     m_decoder.SetCharset(m_stream.GetCharset());
     SetInputMasked(false);
     m_bConnected = true;
+    StartAutoLog();
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
     UpdateAllViews(nullptr);
@@ -327,6 +341,7 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
 
 void CTavrinDoc::Disconnect()
 {
+    FlushDecoder();
     if (m_pSocket)
         m_pSocket->Close();
     m_bConnected = false;
@@ -339,7 +354,7 @@ void CTavrinDoc::OnHostClosed(int)
     if (!m_bConnected)
         return;
     m_bConnected = false;
-    Deliver(QByteArray(), true);
+    FlushDecoder();
     TavrinMessageBox(IDS_HOST_CLOSED);
     UpdateAllViews(nullptr);
 }
@@ -363,14 +378,8 @@ void CTavrinDoc::ReadFromHost()
     ReadBlocks(kBatchBlocks, kBatchBudgetNs);
     // Qt reports new data once; what this batch left unread is read in the
     // next turn of the event loop.
-    if (m_pSocket && m_pSocket->BytesAvailable() > 0 && !m_bReadPosted) {
-        m_bReadPosted = true;
-        QTimer::singleShot(0, this, [this] {
-            m_bReadPosted = false;
-            if (m_pSocket)
-                ReadFromHost();
-        });
-    }
+    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+        m_pSocket->PostReceive();
 }
 
 void CTavrinDoc::ReadAllFromHost()
@@ -466,9 +475,27 @@ void CTavrinDoc::Deliver(const QByteArray& filtered, bool bFlush)
     m_runBuilder.Decode(m_decoder, filtered, m_sgr.TakeChanges(), strText, runs);
     if (bFlush)
         m_runBuilder.Flush(m_decoder, strText, runs);
+    else
+        m_flushTimer.start();
     if (strText.isEmpty())
         return;
     ShowInPanes(strText, runs);
+}
+
+// A character cut off at the end of what came is shown once the stream
+// pauses or ends: the host may never send the rest.
+void CTavrinDoc::FlushDecoder()
+{
+    m_flushTimer.stop();
+    Deliver(QByteArray(), true);
+}
+
+void CTavrinDoc::OnFlushTimer()
+{
+    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+        m_flushTimer.start();
+    else
+        FlushDecoder();
 }
 
 void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
@@ -483,6 +510,48 @@ void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
                 pPane->AppendStyledText(strText, runs);
         }
     }
+    // A failed write closes the log, so its message comes once.
+    if (IsLogging() && !m_log.Write(strText, runs))
+        TavrinMessageBox(m_log.Message());
+}
+
+bool CTavrinDoc::StartLog(const QString& strPath)
+{
+    if (m_log.Open(strPath, QDateTime::currentDateTime()))
+        return true;
+    TavrinMessageBox(m_log.Message());
+    return false;
+}
+
+void CTavrinDoc::OnSessionLog()
+{
+    if (IsLogging()) {
+        StopLog();
+        return;
+    }
+    const QString strPath = Prompter::Current()->AskLogFileName(
+        SessionLog::FileNameFor(m_strName, QDate::currentDate(), SessionLog::Format::Text));
+    if (!strPath.isEmpty())
+        StartLog(strPath);
+}
+
+void CTavrinDoc::OnUpdateSessionLog(CmdUI* pCmdUI)
+{
+    pCmdUI->SetText(LoadString(IsLogging() ? IDS_STOP_LOG_MENU : IDS_LOG_MENU));
+    pCmdUI->Enable(true);
+}
+
+// With the AutoLog preference, a session logs from its connect on, into a
+// file of the definition and the day in the AutoLog folder.
+void CTavrinDoc::StartAutoLog()
+{
+    const QString kPreferences = QStringLiteral("Preferences");
+    if (IsLogging() || !Profile::GetProfileInt(kPreferences, QStringLiteral("AutoLog"), 0))
+        return;
+    const QString strFolder = Profile::GetProfileString(kPreferences, QStringLiteral("AutoLogFolder"));
+    if (!strFolder.isEmpty())
+        StartLog(QDir(strFolder).filePath(
+            SessionLog::FileNameFor(m_strName, QDate::currentDate(), SessionLog::Format::Text)));
 }
 
 void CTavrinDoc::SetInputMasked(bool bMasked)
@@ -515,7 +584,8 @@ void CTavrinDoc::SendLine(const QString& strLine)
     QByteArray line = ExpandToBytes(strLine);
     line.append('\n');
     // A failed send changes nothing: the host's close, if it comes, says the rest.
-    m_pSocket->Send(line);
+    if (m_pSocket->Send(line) == Socket::kSendRefused)
+        TavrinMessageBox(IDS_HOST_NOT_READING);
 }
 
 void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)

@@ -5,6 +5,7 @@
 #include "session/CommandHistory.h"
 #include "session/HostStream.h"
 #include "session/InboundFilter.h"
+#include "session/SessionLog.h"
 #include "session/SgrState.h"
 #include "session/StyleRunBuilder.h"
 #include "session/TextStyle.h"
@@ -12,6 +13,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 class CChatSocket;
 class CmdUI;
@@ -98,6 +100,13 @@ public:
     // Shows text with its style runs in every output pane of the session.
     void ShowInPanes(const QString& strText, const StyleRuns& runs);
 
+    // The session's log of what its panes show.
+    bool IsLogging() const { return m_log.IsOpen(); }
+    bool StartLog(const QString& strPath);
+    void StopLog() { m_log.Close(); }
+    void OnSessionLog();
+    void OnUpdateSessionLog(CmdUI* pCmdUI);
+
 signals:
     void InputMaskedChanged(bool bMasked);
 
@@ -107,8 +116,11 @@ private:
     void WipePassword();
     void StorePassword();
     void DestroySocket();
+    void StartAutoLog();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);
+    void FlushDecoder();
+    void OnFlushTimer();
     bool TakeFromHost(QByteArrayView block, QByteArray& filtered);
     void AnswerHost();
     void OnHostDataBroken();
@@ -121,7 +133,8 @@ private:
     SgrState m_sgr;
     StyleRunBuilder m_runBuilder;
     CommandHistory m_history;
-    bool m_bReadPosted = false;
+    QTimer m_flushTimer;
+    SessionLog m_log;
     // The store could not be asked for the password when the file was
     // opened, so an empty password says nothing about what the store holds.
     bool m_bPasswordUnknown = false;

@@ -1,5 +1,6 @@
 #include "views/OutputTextView.h"
 
+#include "views/OutputTailStrip.h"
 #include "views/OutputTextViewAccessible.h"
 
 #include <QAccessible>
@@ -30,6 +31,7 @@ constexpr qint64 RepaintInterval = 16;
 OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
     : QAbstractScrollArea(pParent)
     , m_layouts(bWordWrap, font())
+    , m_pTailStrip(new OutputTailStrip(this))
     , m_bWordWrap(bWordWrap)
 {
     static const bool bFactoryInstalled = [] {
@@ -47,6 +49,8 @@ OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
     connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
         syncScrollBars();
         viewport()->update();
+        if (!m_bAtEnd)
+            m_pTailStrip->update();
     });
     m_layouts.setWidth(wrapWidth());
     m_defaults = StyleFormat::defaultsOf(palette());
@@ -61,6 +65,7 @@ void OutputTextView::setColour(bool bColour)
         return;
     m_bColour = bColour;
     m_layouts.clear();
+    m_pTailStrip->resetLayouts();
     invalidateLayout();
 }
 
@@ -76,12 +81,10 @@ void OutputTextView::appendText(const QString& text, const StyleRuns& runs)
     }
     if (const int nExcess = m_store.excessLines())
         trimFront(nExcess);
-    collapseSelectionAtEnd();
     // Scroll bars repaint themselves whenever their range changes, which in
     // a flood would cost more than the text; they follow at the next repaint.
-    m_bAtEnd = true;
     m_bScrollBarsStale = true;
-    m_bShowEnd = true;
+    m_bShowEnd = m_bShowEnd || m_bAtEnd;
     invalidateLayout();
 }
 
@@ -93,14 +96,34 @@ void OutputTextView::trimFront(int nLines)
     }
     m_store.dropFront(nLines);
     m_nWrappedLastTop = std::max(0, m_nWrappedLastTop - nLines);
-    // Line indexes have moved, so the positions of a selection no longer hold.
-    collapseSelectionAtEnd();
+    // Line indexes have moved: the selection and a reader's place move with
+    // their text.
+    const bool bHadSelection = hasSelection();
+    m_selection.dropFront(nLines);
+    if (bHadSelection)
+        publishSelection();
+    if (!m_bAtEnd) {
+        const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
+        verticalScrollBar()->setValue(std::max(0, verticalScrollBar()->value() - nLines));
+    }
 }
 
-void OutputTextView::collapseSelectionAtEnd()
+void OutputTextView::followEnd()
 {
-    const Position end = m_store.endPosition();
-    setSelection(end, end);
+    setFollowing(true);
+    m_bScrollBarsStale = true;
+    m_bShowEnd = true;
+    invalidateLayout();
+}
+
+void OutputTextView::setFollowing(bool bFollowing)
+{
+    m_bAtEnd = bFollowing;
+    if (bFollowing == m_pTailStrip->isHidden())
+        return;
+    if (!bFollowing)
+        m_pTailStrip->place();
+    m_pTailStrip->setVisible(!bFollowing);
 }
 
 void OutputTextView::clear()
@@ -111,10 +134,10 @@ void OutputTextView::clear()
     }
     m_store.clear();
     m_layouts.clear();
-    collapseSelectionAtEnd();
+    setSelection(Position{}, Position{});
     m_nWrappedLastTop = 0;
     m_nWidestLaidOut = 0;
-    m_bAtEnd = true;
+    setFollowing(true);
     updateScrollBars();
     horizontalScrollBar()->setValue(0);
     invalidateLayout();
@@ -215,7 +238,7 @@ void OutputTextView::scrollContentsBy(int dx, int dy)
     if (dy != 0) {
         m_bLayoutValid = false;
         if (!m_bAdjusting) {
-            m_bAtEnd = verticalScrollBar()->value() >= verticalScrollBar()->maximum();
+            setFollowing(verticalScrollBar()->value() >= verticalScrollBar()->maximum());
             scheduleRepaint();
         }
     }
@@ -360,6 +383,7 @@ void OutputTextView::resizeEvent(QResizeEvent* pEvent)
 {
     QAbstractScrollArea::resizeEvent(pEvent);
     m_layouts.setWidth(wrapWidth());
+    m_pTailStrip->place();
     if (m_bWordWrap)
         m_nWrappedLastTop = 0;
     updateScrollBars();
@@ -380,6 +404,7 @@ void OutputTextView::changeEvent(QEvent* pEvent)
         // Colours are resolved against the pane's own, with the contrast rule.
         m_defaults = StyleFormat::defaultsOf(palette());
         m_layouts.clear();
+        m_pTailStrip->resetLayouts();
         invalidateLayout();
     } else if (pEvent->type() == QEvent::ActivationChange) {
         viewport()->update();

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+class OutputTailStrip;
 class QPagedPaintDevice;
 
 // A read-only pane for a stream of text that arrives in blocks and scrolls
@@ -30,11 +31,16 @@ public:
     ~OutputTextView() override;
 
     // Text with CR LF, CR or LF line breaks, added at the end; a block may end
-    // in the middle of a line. Removes the selection and scrolls to the end.
+    // in the middle of a line. A pane that follows the end shows the new end;
+    // one the reader scrolled away stays where it is. The selection stays.
     void appendText(const QString& text, const StyleRuns& runs = {});
     void clear();
     // Oldest lines beyond this many are dropped; 0 keeps everything.
     void setMaxLines(int nLines);
+    // Whether the pane shows the end as text arrives; the reader leaves it by
+    // scrolling away and comes back by scrolling to the end.
+    bool followsEnd() const { return m_bAtEnd; }
+    void followEnd();
     int maxLines() const { return m_store.maxLines(); }
 
     bool wordWrap() const { return m_bWordWrap; }
@@ -98,7 +104,7 @@ private:
     };
 
     void trimFront(int nLines);
-    void collapseSelectionAtEnd();
+    void setFollowing(bool bFollowing);
     void syncScrollBars();
     void updateScrollBars();
     int wrapWidth() const;
@@ -120,6 +126,7 @@ private:
     TextLineStore m_store;
     LineLayoutCache m_layouts;
     std::vector<VisibleLine> m_visible;
+    OutputTailStrip* m_pTailStrip;
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
     OutputSelection m_selection;

@@ -2,6 +2,8 @@
 
 #include "views/OutputTextView.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <climits>
 
@@ -204,11 +206,64 @@ void OutputTextViewAccessible::scrollToSubstring(int nStart, int nEnd)
     view()->scrollToOffset(nStart);
 }
 
-// Plain text: one run without attributes.
+// The style run around an offset (or the stretch between two runs), in the
+// form Qt's own text widgets give: sorted "name:value;" pairs.
 QString OutputTextViewAccessible::attributes(int nOffset, int* pStart, int* pEnd) const
 {
-    Q_UNUSED(nOffset);
-    *pStart = 0;
-    *pEnd = characterCount();
-    return QString();
+    const TextLineStore& store = view()->lineStore();
+    const int nCount = characterCount();
+    nOffset = std::clamp(nOffset, 0, nCount);
+    const TextLineStore::Position pos = store.positionAt(nOffset);
+    const int nLineStart = clampToInt(store.lineStart(pos.line));
+    const int nLength = int(store.line(pos.line).size());
+    TextStyle style;
+    int nFrom = 0;
+    int nTo = nLength;
+    if (pos.column >= nLength) {
+        nFrom = nLength;
+        nTo = std::min(nLength + 1, nCount - nLineStart);
+    } else if (view()->colour()) {
+        for (const StyleRunStore::Run& run : store.runsOf(pos.line)) {
+            if (run.nStart > pos.column) {
+                nTo = run.nStart;
+                break;
+            }
+            if (pos.column < run.nStart + run.nLength) {
+                style = run.style;
+                nFrom = run.nStart;
+                nTo = run.nStart + run.nLength;
+                break;
+            }
+            nFrom = run.nStart + run.nLength;
+        }
+    }
+    *pStart = nLineStart + nFrom;
+    *pEnd = nLineStart + nTo;
+
+    const StylePalette::Colors colors = StyleFormat::colours(style, view()->styleDefaults());
+    const auto rgb = [](quint32 n) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg((n >> 16) & 0xFF).arg((n >> 8) & 0xFF).arg(n & 0xFF);
+    };
+    const QFont font = view()->font();
+    QMap<QString, QString> attributes;
+    attributes[QStringLiteral("font-family")] = u'"' + font.family() + u'"';
+    const qreal dPoints = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / view()->logicalDpiY();
+    attributes[QStringLiteral("font-size")] = QStringLiteral("%1pt").arg(qRound(dPoints));
+    attributes[QStringLiteral("font-weight")] = style.Has(TextStyle::Bold) ? QStringLiteral("bold") : QStringLiteral("normal");
+    attributes[QStringLiteral("font-style")] =
+        style.Has(TextStyle::Italic) || style.Has(TextStyle::Echo) ? QStringLiteral("italic") : QStringLiteral("normal");
+    attributes[QStringLiteral("text-line-through-type")] =
+        style.Has(TextStyle::Strike) ? QStringLiteral("single") : QStringLiteral("none");
+    if (style.Has(TextStyle::Underline)) {
+        static const char* const kStyles[] = {"solid", "solid", "solid", "wave", "dash", "dash"};
+        attributes[QStringLiteral("text-underline-style")] =
+            QLatin1String(kStyles[std::min<int>(style.nUnderlineStyle, 5)]);
+        attributes[QStringLiteral("text-underline-type")] = QStringLiteral("single");
+    }
+    attributes[QStringLiteral("color")] = rgb(colors.nForeground);
+    attributes[QStringLiteral("background-color")] = rgb(colors.nBackground);
+    QString result;
+    for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+        result += it.key() + u':' + it.value() + u';';
+    return result;
 }

@@ -266,6 +266,7 @@ bool CSendView::HandlePaneKey(QKeyEvent* pEvent)
 
 void CSendView::SendInput()
 {
+    CTavrinView::FollowEndFor(this);
     CTavrinDoc* pDoc = GetDocument();
     if (m_bMasked) {
         QString strLine = m_pMaskedEdit->text();

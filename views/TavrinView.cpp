@@ -45,6 +45,17 @@ void CTavrinView::SetColourForAll(bool bColour)
     }
 }
 
+void CTavrinView::FollowEndFor(QWidget* pPane)
+{
+    for (QWidget* p = pPane; p; p = p->parentWidget()) {
+        if (auto* pFrame = qobject_cast<CChildFrame*>(p)) {
+            if (pFrame->GetOutputView())
+                pFrame->GetOutputView()->FollowEnd();
+            return;
+        }
+    }
+}
+
 void CTavrinView::OnUpdate(View*, qintptr, QObject*)
 {
     CChildFrame* pFrame = GetParentFrame();

@@ -23,6 +23,10 @@ public:
     void AppendStyledText(const QString& strText, const StyleRuns& runs) override;
     // View > Colour: every output pane shows colours, or none does.
     static void SetColourForAll(bool bColour);
+    // Back to following the end (a line was sent); public for the input pane.
+    void FollowEnd() { followEnd(); }
+    // The output pane of the session window that holds pPane follows the end.
+    static void FollowEndFor(QWidget* pPane);
     void OnUpdate(View* pSender, qintptr lHint, QObject* pHint) override;
     // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
     // disabled, since the pane is read-only.

@@ -8,12 +8,16 @@
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/RecordingPane.h"
 #include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/fixtures/WarningGuard.h"
 #include "tests/support/FakeHost.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -21,7 +25,15 @@ const QString kRetry = LoadString(IDS_CONNECT_RETRY);
 const QString kClosed = LoadString(IDS_HOST_CLOSED);
 const QString kAskToConnect = LoadString(IDS_ASK_TO_CONNECT);
 
+// More than the system's buffers on both ends of a loopback connection hold,
+// so a send of it to a host that does not read is still waiting.
+constexpr qsizetype kBlockingSend = 32 * 1024 * 1024;
+
+enum class Ending { Idle, Disconnect, HostClose, HostReset };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TestConnection : public QObject
 {
@@ -51,7 +63,18 @@ private:
         PlainView plain;
     };
 
+    std::optional<WarningGuard> m_guard;
+
 private slots:
+    // Nothing a user does may make Qt print a warning.
+    void init() { m_guard.emplace(); }
+    void cleanup()
+    {
+        const QStringList warnings = m_guard->m_warnings;
+        m_guard.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
     void connectStringGoesOutBeforeTheTypedLine()
     {
         FakeHost host;
@@ -211,6 +234,105 @@ private slots:
         host.abortClient();
         QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
         QVERIFY(!s.doc.IsConnected());
+    }
+
+    void hostEndingDuringASendShowsItsLastWordsFirst_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("close a while after its words") << 100 << false;
+        QTest::newRow("close right after its words") << 0 << false;
+        QTest::newRow("reset right after its words") << 0 << true;
+    }
+    void hostEndingDuringASendShowsItsLastWordsFirst()
+    {
+        // The host stops reading, so our send waits; its close with our
+        // bytes unread resets the connection.
+        QFETCH(int, gapMs);
+        QFETCH(bool, reset);
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QString strShownAtTheMessage;
+        bool bInSend = false;
+        bool bAskedInSend = false;
+        prompter.m_onAsk = [&](const QString&) {
+            strShownAtTheMessage = s.pane.m_strText;
+            bAskedInSend = bInSend;
+        };
+        QVERIFY(s.Connect(host));
+        host.stopReading();
+        QTimer::singleShot(100, &host, [&] {
+            host.send("Goodbye\r\n");
+            QTimer::singleShot(gapMs, &host, [&] { reset ? host.abortClient() : host.closeClient(); });
+        });
+        bInSend = true;
+        s.doc.SendLine(QString(kBlockingSend, u'x'));
+        bInSend = false;
+        QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
+        QCOMPARE(strShownAtTheMessage, QStringLiteral("Goodbye\r\n"));
+        QVERIFY(!bAskedInSend);
+        QVERIFY(!s.doc.IsConnected());
+    }
+
+    void socketIsReadDuringItsOwnSend()
+    {
+        // A host that reads only once it has written everything: our send
+        // ends only if we take its text meanwhile.
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.Connect(host));
+        host.stopReading();
+        connect(&host, &FakeHost::floodFinished, &host, &FakeHost::readFully);
+        const qint64 nFlood = 12 * 1024 * 1024;
+        host.flood("0123456789abcdef\r\n", nFlood);
+        Socket::SetSendTimeout(5000);
+        s.doc.SendLine(QString(kBlockingSend, u'x'));
+        Socket::SetSendTimeout(20000);
+        QVERIFY(!host.isFlooding());
+        QVERIFY(host.waitForReceivedBytes(kBlockingSend + 1));
+        QTRY_COMPARE(s.pane.m_strText.size(), nFlood);
+        QVERIFY(prompter.m_asked.isEmpty());
+    }
+
+    void heldBackByteIsShownWhenTheStreamPausesOrEnds_data()
+    {
+        QTest::addColumn<Ending>("ending");
+        QTest::newRow("nothing more for a while") << Ending::Idle;
+        QTest::newRow("disconnect") << Ending::Disconnect;
+        QTest::newRow("host closes") << Ending::HostClose;
+        QTest::newRow("host resets") << Ending::HostReset;
+    }
+    void heldBackByteIsShownWhenTheStreamPausesOrEnds()
+    {
+        // A Latin-1 e-acute could start a UTF-8 character, so the decoder
+        // holds it until it knows.
+        QFETCH(Ending, ending);
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.Connect(host));
+        host.send("Mot de passe caf\xe9");
+        QVERIFY(QTest::qWaitFor([&] { return !s.pane.m_strText.isEmpty(); }, 5000));
+        const QString strWhole = QStringLiteral("Mot de passe caf\u00e9");
+        switch (ending) {
+        case Ending::Idle:
+            QTRY_COMPARE(s.pane.m_strText, strWhole);
+            QVERIFY(s.doc.IsConnected());
+            return;
+        case Ending::Disconnect:
+            s.doc.Disconnect();
+            QCOMPARE(s.pane.m_strText, strWhole);
+            return;
+        case Ending::HostClose:
+        case Ending::HostReset:
+            prompter.m_onAsk = [&](const QString&) { QCOMPARE(s.pane.m_strText, strWhole); };
+            ending == Ending::HostClose ? host.closeClient() : host.abortClient();
+            QTRY_COMPARE(prompter.m_asked, QStringList{kClosed});
+            QCOMPARE(s.pane.m_strText, strWhole);
+            return;
+        }
     }
 
     void oneNotificationReadsEverything()

@@ -13,7 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QComboBox>
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -133,6 +137,33 @@ QString& memberOf(CMudDefinitionDlg& dlg, const QString& strField)
     return dlg.m_strConnectString;
 }
 
+// Clicks Advanced and, once its dialog is up, hands it to act (which closes
+// it). False when no such dialog came up within ten seconds.
+bool withAdvancedDialog(Harness& h, const std::function<void(QDialog*)>& act)
+{
+    bool bSeen = false;
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (pDialog && pDialog != &h.m_dlg && pDialog->isActiveWindow()) {
+            poll.stop();
+            bSeen = true;
+            act(pDialog);
+            if (pDialog->isVisible())
+                pDialog->reject();
+        } else if (waited.elapsed() > 10000) {
+            poll.stop();
+            if (pDialog && pDialog != &h.m_dlg)
+                pDialog->reject();
+        }
+    });
+    poll.start(10);
+    QTest::mouseClick(h.Button("IDC_ADVANCED"), Qt::LeftButton);
+    return bSeen;
+}
+
 } // namespace
 
 class TestMudDefinitionDlg : public QObject
@@ -162,6 +193,9 @@ private slots:
     void longConnectStringAccepted();
     void helpRequestsTopic_data();
     void helpRequestsTopic();
+    void advancedOpensItsDialog();
+    void advancedSettingsReturnOnOk_data();
+    void advancedSettingsReturnOnOk();
 };
 
 void TestMudDefinitionDlg::constructorValues()
@@ -237,8 +271,7 @@ void TestMudDefinitionDlg::labelsBesideTheirFields()
     QCOMPARE(pEdit->x(), h.Edit("IDC_NAME")->x());
 }
 
-// OK, Cancel, Help and Advanced stand in a column right of the fields;
-// Advanced is shown but can never be used.
+// OK, Cancel, Help and Advanced stand in a column right of the fields.
 void TestMudDefinitionDlg::buttonColumn()
 {
     Harness h;
@@ -255,22 +288,16 @@ void TestMudDefinitionDlg::buttonColumn()
     }
     QVERIFY(h.Button("IDOK")->isDefault());
     QCOMPARE(h.AutoConnect()->text(), QStringLiteral("Auto Connect"));
-
-    QPushButton* pAdvanced = h.Button("IDC_ADVANCED");
-    QVERIFY(!pAdvanced->isEnabled());
-    QTest::mouseClick(pAdvanced, Qt::LeftButton);
-    QVERIFY(h.m_dlg.isVisible());
-    QVERIFY(!pAdvanced->isEnabled());
+    QVERIFY(h.Button("IDC_ADVANCED")->isEnabled());
 }
 
 void TestMudDefinitionDlg::tabOrder()
 {
     Harness h;
     QVERIFY(h.Open());
-    // Advanced is disabled, so Tab passes it by.
     const QStringList expected = {"IDC_HOSTNAME", "IDC_PORT", "IDC_PERSONA", "IDC_PASSWORD",
                                   "IDC_CONNECT_STRING", "IDC_AUTO_CONNECT", "IDOK", "IDCANCEL",
-                                  "ID_HELP", "IDC_NAME"};
+                                  "ID_HELP", "IDC_ADVANCED", "IDC_NAME"};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         h.PressKey(Qt::Key_Tab);
@@ -619,3 +646,72 @@ void TestMudDefinitionDlg::helpRequestsTopic()
 
 QTEST_MAIN(TestMudDefinitionDlg)
 #include "tst_muddefinitiondlg.moc"
+
+void TestMudDefinitionDlg::advancedOpensItsDialog()
+{
+    Harness h;
+    h.m_dlg.m_bSecure = true;
+    h.m_dlg.m_strCharset = QStringLiteral("CP437");
+    QVERIFY(h.Open());
+    QString strTitle;
+    QString strSecure;
+    bool bChecked = false;
+    QStringList charsets;
+    QString strCurrent;
+    QVERIFY(withAdvancedDialog(h, [&](QDialog* pDialog) {
+        strTitle = pDialog->windowTitle();
+        auto* pSecure = pDialog->findChild<QCheckBox*>("IDC_SECURE");
+        auto* pCharset = pDialog->findChild<QComboBox*>("IDC_CHARSET");
+        if (!pSecure || !pCharset)
+            return;
+        strSecure = pSecure->text();
+        bChecked = pSecure->isChecked();
+        for (int i = 0; i < pCharset->count(); ++i)
+            charsets.append(pCharset->itemText(i));
+        strCurrent = pCharset->currentText();
+    }));
+    QCOMPARE(strTitle, QStringLiteral("Advanced Settings"));
+    QCOMPARE(strSecure, QStringLiteral("Secure connection (TLS)"));
+    QVERIFY(bChecked);
+    QCOMPARE(charsets, (QStringList{"Automatic", "UTF-8", "ISO-8859-1", "ISO-8859-15", "Windows-1252", "CP437",
+                                    "KOI8-R"}));
+    QCOMPARE(strCurrent, QStringLiteral("CP437"));
+    QVERIFY(h.m_dlg.isVisible());
+}
+
+void TestMudDefinitionDlg::advancedSettingsReturnOnOk_data()
+{
+    QTest::addColumn<bool>("bAdvancedOk");
+    QTest::addColumn<bool>("bSecure");
+    QTest::addColumn<QString>("charset");
+    QTest::newRow("ok") << true << true << "KOI8-R";
+    QTest::newRow("cancel") << false << false << "";
+}
+
+// The advanced dialog's OK hands its values to the definition dialog's
+// members, which its own OK then returns; Cancel changes nothing.
+void TestMudDefinitionDlg::advancedSettingsReturnOnOk()
+{
+    QFETCH(bool, bAdvancedOk);
+    QFETCH(bool, bSecure);
+    QFETCH(QString, charset);
+    Harness h;
+    QVERIFY(h.Open());
+    QVERIFY(withAdvancedDialog(h, [&](QDialog* pDialog) {
+        auto* pSecure = pDialog->findChild<QCheckBox*>("IDC_SECURE");
+        auto* pCharset = pDialog->findChild<QComboBox*>("IDC_CHARSET");
+        if (!pSecure || !pCharset)
+            return;
+        pSecure->setFocus();
+        QTest::keyClick(pSecure, Qt::Key_Space);
+        pCharset->setCurrentText(QStringLiteral("KOI8-R"));
+        QTest::keyClick(pDialog, bAdvancedOk ? Qt::Key_Return : Qt::Key_Escape);
+    }));
+    QVERIFY(h.m_dlg.isVisible());
+    h.m_dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&h.m_dlg));
+    h.PressEnterInConnectString();
+    QVERIFY(h.IsAccepted());
+    QCOMPARE(h.m_dlg.m_bSecure, bSecure);
+    QCOMPARE(h.m_dlg.m_strCharset, charset);
+}

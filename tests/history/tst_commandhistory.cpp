@@ -143,15 +143,19 @@ private slots:
 
     void movingToAnotherFile()
     {
-        CommandHistory first;
-        first.SetFilePath(Path(QStringLiteral("a.json")));
-        first.Add(QStringLiteral("for a"));
-        first.SetFilePath(Path(QStringLiteral("b.json")));
-        // What was pending went to the old file; the new one holds nothing yet.
-        QCOMPARE(first.GetCount(), 0);
+        CommandHistory history;
+        history.SetFilePath(Path(QStringLiteral("a.json")));
+        history.Add(QStringLiteral("for a"));
+        // No file for the new key yet: the lines go along to it.
+        history.SetFilePath(Path(QStringLiteral("b.json")));
+        QCOMPARE(history.GetLines(), QStringList{"for a"});
+        history.Add(QStringLiteral("for b"));
+        // A file that is there is that key's history.
+        history.SetFilePath(Path(QStringLiteral("a.json")));
+        QCOMPARE(history.GetLines(), QStringList{"for a"});
         CommandHistory check;
-        check.SetFilePath(Path(QStringLiteral("a.json")));
-        QCOMPARE(check.GetLines(), QStringList{"for a"});
+        check.SetFilePath(Path(QStringLiteral("b.json")));
+        QCOMPARE(check.GetLines(), (QStringList{"for a", "for b"}));
     }
 
     void fileNamedAfterTheKey()

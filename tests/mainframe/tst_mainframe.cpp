@@ -163,12 +163,12 @@ private slots:
                  (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
                  (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "C&olour", "&Echo Commands"}));
-        QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Disconnect"});
+        QCOMPARE(MenuItems(Frame(), "&Session"), (QStringList{"Disconnect", "Log to File..."}));
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep"));
         QVERIFY(Enabled(ID_SESSION_CONNECT));
         QVERIFY(Enabled(ID_EDIT_CLEARWINDOW));
         Frame()->GetRouter()->Execute(ID_SESSION_CONNECT);
-        QCOMPARE(MenuItems(Frame(), "&Session"), QStringList{"Connect"});
+        QCOMPARE(MenuItems(Frame(), "&Session"), (QStringList{"Connect", "Log to File..."}));
         QVERIFY(m_pHost->waitForClientDisconnected());
     }
 

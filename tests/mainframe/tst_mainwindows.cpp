@@ -8,6 +8,7 @@
 #include "framework/CommandRouter.h"
 #include "framework/DocTemplate.h"
 #include "framework/Printing.h"
+#include "framework/Profile.h"
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
@@ -17,13 +18,17 @@
 #include "views/SendView.h"
 #include "views/TavrinView.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWindow>
@@ -37,7 +42,9 @@
 #include <QTimer>
 #include <QWhatsThis>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <sys/socket.h>
 
@@ -156,6 +163,108 @@ private slots:
         QCOMPARE(Frame()->windowTitle(), QStringLiteral("Tavrin - Keep:1"));
     }
 
+    void newWindowsOpenInsideTheArea()
+    {
+        // The first window opens before the main window shows, the others after.
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        for (int i = 0; i < 5; ++i)
+            Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        const QRect area = Frame()->GetMdiArea()->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = Frame()->GetMdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(windows.size(), 6);
+        QCOMPARE(windows[0]->pos(), QPoint(0, 0));
+        for (qsizetype i = 0; i < windows.size(); ++i) {
+            QVERIFY2(area.contains(windows[i]->geometry()), qPrintable(QString::number(i)));
+            auto* pChild = qobject_cast<CChildFrame*>(windows[i]);
+            const QRect input(pChild->GetSendView()->mapTo(windows[i], QPoint(0, 0)), pChild->GetSendView()->size());
+            QVERIFY(windows[i]->rect().contains(input));
+            QVERIFY(input.height() >= CChildFrame::kSendViewHeight);
+        }
+        QVERIFY(windows[1]->pos().x() > windows[0]->pos().x() && windows[1]->pos().y() > windows[0]->pos().y());
+    }
+
+    void cascadeAndTile_data()
+    {
+        QTest::addColumn<int>("nCommand");
+        QTest::newRow("cascade") << int(ID_WINDOW_CASCADE);
+        QTest::newRow("tile") << int(ID_WINDOW_TILE_HORZ);
+    }
+    void cascadeAndTile()
+    {
+        QFETCH(int, nCommand);
+        QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
+        Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        Frame()->GetRouter()->Execute(ID_WINDOW_NEW);
+        QMdiArea* pArea = Frame()->GetMdiArea();
+        pArea->subWindowList().first()->showMaximized();
+        Frame()->GetRouter()->Execute(nCommand);
+        const QRect area = pArea->viewport()->rect();
+        const QList<QMdiSubWindow*> windows = pArea->subWindowList(QMdiArea::CreationOrder);
+        int nBottom = 0;
+        for (QMdiSubWindow* pWindow : windows) {
+            QVERIFY(!pWindow->isMaximized());
+            QVERIFY(area.contains(pWindow->geometry()));
+            if (nCommand == ID_WINDOW_CASCADE) {
+                QVERIFY(pWindow->width() * 3 >= area.width() * 2 && pWindow->height() * 3 >= area.height() * 2);
+            } else {
+                QCOMPARE(pWindow->width(), area.width());
+                QCOMPARE(pWindow->y(), nBottom);
+                nBottom = pWindow->geometry().bottom() + 1;
+            }
+        }
+        if (nCommand == ID_WINDOW_CASCADE) {
+            // One title bar apart, the active window on top.
+            QList<int> tops;
+            for (QMdiSubWindow* pWindow : windows)
+                tops.append(pWindow->y());
+            std::sort(tops.begin(), tops.end());
+            QVERIFY(tops[0] == 0 && tops[1] > tops[0] && tops[2] > tops[1]);
+            QCOMPARE(pArea->activeSubWindow()->y(), tops[2]);
+        } else {
+            QCOMPARE(nBottom, area.height());
+        }
+    }
+
+    void placementIsKeptFromRunToRun_data()
+    {
+        QTest::addColumn<bool>("bMaximized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void placementIsKeptFromRunToRun()
+    {
+        QFETCH(bool, bMaximized);
+        QVERIFY(Start());
+        Frame()->resize(620, 410);
+        Frame()->move(35, 25);
+        if (bMaximized)
+            Frame()->showMaximized();
+        QTRY_COMPARE(Frame()->isMaximized(), bMaximized);
+        QVERIFY(Frame()->close());
+        delete m_pApp;
+        m_pApp = nullptr;
+
+        QVERIFY(Start());
+        QCOMPARE(Frame()->isMaximized(), bMaximized);
+        if (bMaximized)
+            Frame()->showNormal();
+        QTRY_COMPARE(Frame()->size(), QSize(620, 410));
+        QCOMPARE(Frame()->pos(), QPoint(35, 25));
+    }
+
+    void offScreenPositionFallsBack()
+    {
+        QVERIFY(Start());
+        const QPoint defaultPos = Frame()->pos();
+        delete m_pApp;
+        m_pApp = nullptr;
+        for (const auto& [strKey, nValue] : {std::pair{"Left", 5000}, {"Top", -3000}, {"Width", 600}, {"Height", 400}})
+            Profile::WriteProfileInt(QStringLiteral("Window"), QLatin1String(strKey), nValue);
+        QVERIFY(Start());
+        QCOMPARE(Frame()->size(), QSize(600, 400));
+        QCOMPARE(Frame()->pos(), defaultPos);
+    }
+
     void longNameIsCutInTitlesAndMenus()
     {
         CTavrinDoc* pDoc = StartWithTwoWindows();
@@ -240,6 +349,41 @@ private slots:
             QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
             QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
         }
+    }
+
+    void printSetupChoosesThePrinter()
+    {
+        QVERIFY(Start());
+        Printing::SetDialogsEnabled(true);
+        const QString strPdf = m_pDir->filePath(QStringLiteral("setup.pdf"));
+        QString strTitle;
+        bool bPrinterChoice = false;
+        WhenModal<QPrintDialog>([&](QPrintDialog* pDialog) {
+            strTitle = pDialog->windowTitle();
+            auto* pPrinters = pDialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            bPrinterChoice = pPrinters && pPrinters->isVisible();
+            // The last choice is printing to a PDF file.
+            if (pPrinters)
+                pPrinters->setCurrentIndex(pPrinters->count() - 1);
+            if (auto* pFile = pDialog->findChild<QLineEdit*>(QStringLiteral("filename"))) {
+                pFile->selectAll();
+                QTest::keyClicks(pFile, strPdf);
+            }
+            QPushButton* pOk = pDialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            if (pOk->text() == QLatin1String("OK"))
+                pOk->click();
+            else
+                pDialog->reject();
+        });
+        const bool bAccepted = Printing::PrintSetup(Frame());
+        Printing::SetDialogsEnabled(false);
+        const QString strChosen = Printing::Printer()->outputFileName();
+        Printing::Printer()->setOutputFileName(QString());
+        QCOMPARE(strTitle, QStringLiteral("Print Setup"));
+        QVERIFY(bPrinterChoice);
+        QVERIFY(bAccepted);
+        QCOMPARE(strChosen, strPdf);
+        QVERIFY(!QFile::exists(strPdf));
     }
 
     void closeDuringASendWaitsForIt_data()

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,6 +269,30 @@ private slots:
         QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep"));
         QVERIFY(pDoc->IsConnected());
         QVERIFY(m_pPrompter->m_asked.isEmpty());
+    }
+
+    // Scrolled back, the reader keeps the place while the host talks; sending
+    // a line follows the end again.
+    void sendingFollowsTheEndAgain()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        CTavrinView* pOutput = pFrame->GetOutputView();
+        QByteArray lines;
+        for (int n = 0; n < 300; ++n)
+            lines += "line " + QByteArray::number(n) + "\r\n";
+        m_pHost->send(lines);
+        QTRY_COMPARE(pOutput->lineCount(), 301);
+        QTest::keyClick(pFrame->GetSendView(), Qt::Key_Home, Qt::ControlModifier);
+        QTRY_VERIFY(!pOutput->followsEnd());
+        m_pHost->send("more\r\n");
+        QTRY_COMPARE(pOutput->lineCount(), 302);
+        QVERIFY(!pOutput->followsEnd());
+        QCOMPARE(pOutput->verticalScrollBar()->value(), 0);
+        QTest::keyClicks(pFrame->GetSendView(), QStringLiteral("look"));
+        PressEnter(pFrame->GetSendView());
+        QVERIFY(m_pHost->waitForReceived("look\n"));
+        QVERIFY(pOutput->followsEnd());
     }
 
     void hostLearnsTheActivePanesSize()

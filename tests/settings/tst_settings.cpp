@@ -59,8 +59,14 @@ private slots:
     {
         ScriptedEditor editor;
         editor.m_result = Edited(4201, 0);
+        editor.m_result->bSecure = true;
+        editor.m_result->strCharset = QStringLiteral("CP437");
         CTavrinDoc doc;
+        doc.m_strCharset = QStringLiteral("UTF-8");
         QVERIFY(doc.EditSettings());
+        QCOMPARE(editor.m_shown.strCharset, QStringLiteral("UTF-8"));
+        QVERIFY(doc.m_bSecure);
+        QCOMPARE(doc.m_strCharset, QStringLiteral("CP437"));
         QCOMPARE(editor.m_shown.strName, QStringLiteral("untitled"));
         QCOMPARE(editor.m_shown.strHostName, QStringLiteral("unknown"));
         QCOMPARE(doc.m_strName, QStringLiteral("Dark Keep"));

@@ -11,6 +11,7 @@ namespace {
 // How much of a flood may wait in the socket's own buffer: enough to keep
 // the network busy, small enough that a long flood never sits in memory.
 constexpr qint64 kFloodWindow = 64 * 1024;
+constexpr int kReadStepMs = 10;
 
 } // namespace
 
@@ -21,6 +22,8 @@ FakeHost::FakeHost(QObject* parent)
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qWarning("FakeHost: cannot listen: %s", qPrintable(m_server.errorString()));
     m_port = m_server.serverPort();
+    m_readTimer.setInterval(kReadStepMs);
+    connect(&m_readTimer, &QTimer::timeout, this, &FakeHost::readStep);
 }
 
 FakeHost::~FakeHost()
@@ -101,6 +104,50 @@ bool FakeHost::waitForReceivedBytes(qint64 count, int ms)
     return waitUntil([this, count] { return m_received.size() >= count; }, ms);
 }
 
+void FakeHost::stopReading()
+{
+    m_readRate = 0;
+    applyReadRate();
+}
+
+void FakeHost::readSlowly(qint64 bytesPerSecond)
+{
+    m_readRate = qMax<qint64>(1, bytesPerSecond);
+    applyReadRate();
+}
+
+void FakeHost::readFully()
+{
+    m_readRate = -1;
+    applyReadRate();
+}
+
+// A socket takes from the network only as much as its read buffer holds, so
+// the buffer's size is what holds the client back.
+void FakeHost::applyReadRate()
+{
+    if (m_readRate > 0)
+        m_readTimer.start();
+    else
+        m_readTimer.stop();
+    if (!m_client)
+        return;
+    const qint64 step = m_readRate < 0 ? 0 : qMax<qint64>(1, m_readRate * kReadStepMs / 1000);
+    m_client->setReadBufferSize(step);
+    if (m_readRate < 0 && m_client->bytesAvailable() > 0) {
+        m_received += m_client->readAll();
+        emit bytesArrived();
+    }
+}
+
+void FakeHost::readStep()
+{
+    if (!m_client || m_client->bytesAvailable() == 0)
+        return;
+    m_received += m_client->read(m_client->readBufferSize());
+    emit bytesArrived();
+}
+
 void FakeHost::send(const QByteArray& data)
 {
     if (!isClientConnected()) {
@@ -156,8 +203,10 @@ void FakeHost::closeClient()
 {
     if (!m_client)
         return;
-    // Unread input would turn the close into a reset, so take it first.
-    m_received += m_client->readAll();
+    // Unread input would turn the close into a reset, so take it first
+    // (unless the host has stopped reading).
+    if (m_readRate != 0)
+        m_received += m_client->readAll();
     m_client->disconnectFromHost();
 }
 
@@ -200,6 +249,7 @@ void FakeHost::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, this, &FakeHost::onDisconnected);
         connect(socket, &QTcpSocket::bytesWritten, this, &FakeHost::onBytesWritten);
         m_client = socket;
+        applyReadRate();
         ++m_connectionCount;
         emit clientConnected();
     }
@@ -208,6 +258,8 @@ void FakeHost::onNewConnection()
 void FakeHost::onReadyRead()
 {
     auto* socket = qobject_cast<QTcpSocket*>(sender());
+    if (socket == m_client && m_readRate >= 0)
+        return;
     m_received += socket->readAll();
     emit bytesArrived();
 }

@@ -6,12 +6,15 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <functional>
 
 // A scriptable mud host on 127.0.0.1 for tests and benchmarks. It listens on
 // a port the system picks from construction on, records every byte any
 // client sends, and talks to the client that connected last: scripted
 // blocks, blocks cut at given sizes, floods, a graceful close or a reset.
+// It can also stop reading what the client sends, or read it slowly, so that
+// the client's sends back up.
 // The waits spin the event loop, so a client in the same thread keeps
 // running while the test waits.
 class FakeHost : public QObject
@@ -42,6 +45,16 @@ public:
     void clearReceived();
     bool waitForReceived(const QByteArray& needle, int ms = 5000);
     bool waitForReceivedBytes(qint64 count, int ms = 5000);
+
+    // How the host takes the client's bytes, from now on and for later
+    // connections. stopReading() leaves them in the system's buffers, so the
+    // client's sends back up, and a close then resets the connection (as a
+    // close with unread input does); readSlowly() takes at most
+    // bytesPerSecond, in steps of 10 ms; readFully() takes everything at
+    // once again (the default).
+    void stopReading();
+    void readSlowly(qint64 bytesPerSecond);
+    void readFully();
 
     // Hands data to the network at once (no Nagle delay), so each call
     // leaves as a segment of its own as far as the network allows.
@@ -77,12 +90,17 @@ private slots:
 private:
     bool waitUntil(const std::function<bool()>& done, int ms);
     void feedFlood();
+    void applyReadRate();
+    void readStep();
 
     QTcpServer m_server;
     quint16 m_port = 0;
     QPointer<QTcpSocket> m_client;
     int m_connectionCount = 0;
     QByteArray m_received;
+    // Bytes per second taken from the client; -1 for all at once.
+    qint64 m_readRate = -1;
+    QTimer m_readTimer;
 
     // The flood writes windows of m_floodBlock, the pattern repeated a little
     // more than one window's length, so any window starts at the right phase.

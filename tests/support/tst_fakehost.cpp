@@ -40,6 +40,7 @@ private slots:
     void floodKeepsPatternAcrossWindows();
     void refuses_data();
     void refuses();
+    void readingCanStopAndGoSlowly();
 };
 
 void TestFakeHost::endsConnection_data()
@@ -145,6 +146,33 @@ void TestFakeHost::refuses()
     QVERIFY(!client.waitForConnected(5000));
     QCOMPARE(client.error(), QAbstractSocket::ConnectionRefusedError);
     QCOMPARE(host.connectionCount(), 0);
+}
+
+void TestFakeHost::readingCanStopAndGoSlowly()
+{
+    // More than the kernel buffers hold, so the client is held back.
+    FakeHost host;
+    host.stopReading();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, host.port());
+    QVERIFY(host.waitForConnection());
+    QByteArray data(32 * 1024 * 1024, 'x');
+    for (qsizetype i = 0; i < data.size(); i += 4096)
+        data[i] = char('a' + (i / 4096) % 26);
+    client.write(data);
+    QTest::qWait(200);
+    QVERIFY(host.received().size() <= 1);
+    const qint64 stalled = client.bytesToWrite();
+    QVERIFY(stalled > 0);
+
+    host.readSlowly(1024 * 1024);
+    QTest::qWait(500);
+    const qint64 taken = host.received().size();
+    QVERIFY2(taken > 256 * 1024 && taken < 2 * 1024 * 1024, qPrintable(QString::number(taken)));
+
+    host.readFully();
+    QVERIFY(host.waitForReceivedBytes(data.size(), 20000));
+    QVERIFY(host.received() == data);
 }
 
 QTEST_GUILESS_MAIN(TestFakeHost)

@@ -1,9 +1,11 @@
+#include "session/StylePalette.h"
 #include "views/OutputTextView.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -93,8 +95,9 @@ class TestOutputTextView : public QObject
 
 private slots:
     void appendContinuesLineAcrossBlocks();
-    void appendRemovesSelectionAndShowsEnd_data();
-    void appendRemovesSelectionAndShowsEnd();
+    void readingBackKeepsViewAndSelection_data();
+    void readingBackKeepsViewAndSelection();
+    void trimmingShrinksTheSelection();
     void clearThenAppendStartsAtTop();
     void trimmingKeepsNewestLines();
     void dragSelectsAndCopyJoinsLines();
@@ -111,6 +114,8 @@ private slots:
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
     void drawsStyleRunsUnlessColourIsOff();
+    void accessibleAttributesOfRuns_data();
+    void accessibleAttributesOfRuns();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -123,7 +128,7 @@ void TestOutputTextView::appendContinuesLineAcrossBlocks()
     QCOMPARE(pView->lineCount(), 5);
 }
 
-void TestOutputTextView::appendRemovesSelectionAndShowsEnd_data()
+void TestOutputTextView::readingBackKeepsViewAndSelection_data()
 {
     QTest::addColumn<bool>("wrap");
     QTest::addColumn<QString>("block");
@@ -134,26 +139,59 @@ void TestOutputTextView::appendRemovesSelectionAndShowsEnd_data()
     QTest::newRow("no wrap, empty") << false << "";
 }
 
-void TestOutputTextView::appendRemovesSelectionAndShowsEnd()
+// Scrolled away from the end, new text moves neither the view nor the
+// selection, and the newest lines show in a strip; Ctrl+End follows again.
+void TestOutputTextView::readingBackKeepsViewAndSelection()
 {
     QFETCH(bool, wrap);
     QFETCH(QString, block);
     auto pView = makeView(wrap);
     pView->appendText(numberedLines(0, 200) + QStringLiteral("prompt>"));
     QVERIFY(waitForRepaint(*pView));
+    QVERIFY(pView->followsEnd());
     pView->verticalScrollBar()->setValue(0);
-    pView->selectAll();
-    QVERIFY(pView->hasSelection());
-    QVERIFY(!isInView(*pView, pView->lineStore().characterCount() - 1));
+    QVERIFY(!pView->followsEnd());
+    pView->setSelectionRange(5, 20);
+    const QString selected = pView->selectedText();
+    QLabel* pMark = pView->findChild<QLabel*>();
+    QVERIFY(pMark && pMark->isVisible());
+    QCOMPARE(pMark->text(), QStringLiteral("More below"));
 
     const QString before = pView->text();
     pView->appendText(block);
     QCOMPARE(pView->text(), before + QString(block).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    QVERIFY(!pView->hasSelection());
+    QVERIFY(waitForRepaint(*pView));
+    QCOMPARE(pView->selectedText(), selected);
+    QCOMPARE(pView->verticalScrollBar()->value(), 0);
+    QCOMPARE(pView->characterRect(0).top(), 0);
+
+    QTest::keyClick(pView.get(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(pView->followsEnd());
+    QVERIFY(!pMark->isVisible());
+    pView->appendText(QStringLiteral("and more\r\n"));
     QVERIFY(waitForRepaint(*pView));
     QCOMPARE(pView->verticalScrollBar()->value(), pView->verticalScrollBar()->maximum());
-    QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 1)));
     QVERIFY(isInView(*pView, pView->lineStore().lineStart(pView->lineCount() - 2)));
+    // A selection made while following the end survives new text as well.
+    QCOMPARE(pView->selectedText(), selected);
+}
+
+// Dropping old lines takes the dropped part out of the selection and keeps
+// the reader on the same text.
+void TestOutputTextView::trimmingShrinksTheSelection()
+{
+    auto pView = makeView();
+    pView->setMaxLines(100);
+    pView->appendText(numberedLines(0, 100));
+    QVERIFY(waitForRepaint(*pView));
+    pView->verticalScrollBar()->setValue(50);
+    pView->setSelectionRange(pView->lineStore().lineStart(10), pView->lineStore().lineStart(60) + 4);
+    pView->appendText(numberedLines(100, 40));
+    const int nDropped = 140 - (pView->lineCount() - 1);
+    QVERIFY(nDropped > 10);
+    QVERIFY(pView->selectedText().startsWith(QStringLiteral("line %1\n").arg(nDropped)));
+    QVERIFY(pView->selectedText().endsWith(QStringLiteral("line 59\nline")));
+    QCOMPARE(pView->verticalScrollBar()->value(), 50 - nDropped);
 }
 
 void TestOutputTextView::clearThenAppendStartsAtTop()
@@ -448,6 +486,77 @@ void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
     QCOMPARE(reddishPixels(pView->viewport()), 0);
     pView->setColour(true);
     QVERIFY(reddishPixels(pView->viewport()) > 10);
+}
+
+void TestOutputTextView::accessibleAttributesOfRuns_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<quint32>("foreground");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("expected");
+
+    const int bold = TextStyle::Bold;
+    const int underline = TextStyle::Underline;
+    // Dark blue on black and yellow on white must both be made readable.
+    QTest::newRow("dark theme, blue") << QColor(Qt::black) << QColor(Qt::white) << (TextStyle::kAnsi | 4) << bold
+                                      << "font-weight:bold;font-style:normal";
+    QTest::newRow("light theme, yellow") << QColor(Qt::white) << QColor(Qt::black) << (TextStyle::kAnsi | 11)
+                                         << underline << "text-underline-style:solid;text-underline-type:single";
+    QTest::newRow("light theme, 256 colours") << QColor(Qt::white) << QColor(Qt::black)
+                                              << (TextStyle::kPalette | 226) << 0 << "font-weight:normal";
+}
+
+// What a screen reader hears of a run: its bounds, its attributes, and its
+// colours as drawn, readable on the background.
+void TestOutputTextView::accessibleAttributesOfRuns()
+{
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(quint32, foreground);
+    QFETCH(int, flags);
+    QFETCH(QString, expected);
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    pView->setPalette(palette);
+    TextStyle style;
+    style.nForeground = foreground;
+    style.nFlags = quint16(flags);
+    pView->appendText(QStringLiteral("You see a dragon.\r\n"), StyleRuns{{10, 6, style}});
+    QAccessibleTextInterface* pText = QAccessible::queryAccessibleInterface(pView.get())->textInterface();
+
+    const auto attribute = [](const QString& attributes, const QString& name) {
+        for (const QString& pair : attributes.split(u';', Qt::SkipEmptyParts)) {
+            if (pair.section(u':', 0, 0) == name)
+                return pair.section(u':', 1);
+        }
+        return QString();
+    };
+    const auto rgbOf = [](const QString& value) {
+        const QStringList parts = value.mid(4, value.size() - 5).split(u',');
+        return parts.size() == 3 ? quint32(parts[0].toInt() << 16 | parts[1].toInt() << 8 | parts[2].toInt()) : 0xFFFFFFFFu;
+    };
+    int nStart = 0;
+    int nEnd = 0;
+    const QString attributes = pText->attributes(12, &nStart, &nEnd);
+    QCOMPARE(std::make_pair(nStart, nEnd), std::make_pair(10, 16));
+    for (const QString& pair : expected.split(u';'))
+        QCOMPARE(attribute(attributes, pair.section(u':', 0, 0)), pair.section(u':', 1));
+    const quint32 nForeground = rgbOf(attribute(attributes, QStringLiteral("color")));
+    const quint32 nBackground = rgbOf(attribute(attributes, QStringLiteral("background-color")));
+    QCOMPARE(nBackground, quint32(base.rgb() & 0xFFFFFF));
+    QVERIFY2(StylePalette::ContrastRatio(nForeground, nBackground) >= 4.5, qPrintable(attributes));
+    QVERIFY(nForeground != quint32(text.rgb() & 0xFFFFFF));
+
+    // Before the run: the pane's own colours, up to the run.
+    const QString plain = pText->attributes(2, &nStart, &nEnd);
+    QCOMPARE(std::make_pair(nStart, nEnd), std::make_pair(0, 10));
+    QCOMPARE(rgbOf(attribute(plain, QStringLiteral("color"))), quint32(text.rgb() & 0xFFFFFF));
+    QCOMPARE(attribute(plain, QStringLiteral("text-underline-type")), QString());
+    pView->setColour(false);
+    QCOMPARE(rgbOf(attribute(pText->attributes(12, &nStart, &nEnd), QStringLiteral("color"))), quint32(text.rgb() & 0xFFFFFF));
 }
 
 QTEST_MAIN(TestOutputTextView)

@@ -1,0 +1,357 @@
+// Session logs: what the panes show, as text or HTML, appended and flushed
+// block by block; write errors stop the log with one message.
+
+#include "framework/CmdUI.h"
+#include "framework/Profile.h"
+#include "framework/StringTable.h"
+#include "res/CommandIds.h"
+#include "session/SessionLog.h"
+#include "session/TavrinDoc.h"
+#include "tests/fixtures/RecordingPane.h"
+#include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/support/FakeHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 4), QTime(5, 6, 7));
+const QByteArray kStartLine = "Logging started 2026-03-04 05:06:07";
+
+QByteArray ReadFile(const QString& strPath)
+{
+    QFile file(strPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// The log's start lines with their time replaced, so that a log written now
+// can be compared.
+QByteArray WithoutTimes(QByteArray bytes)
+{
+    static const QRegularExpression time(QStringLiteral("Logging started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    return QString::fromUtf8(bytes).replace(time, QString::fromUtf8(kStartLine)).toUtf8();
+}
+
+StyleRun Run(qsizetype nStart, qsizetype nLength, quint32 nForeground, quint16 nFlags = 0)
+{
+    StyleRun run;
+    run.nStart = nStart;
+    run.nLength = nLength;
+    run.style.nForeground = nForeground;
+    run.style.nFlags = nFlags;
+    return run;
+}
+
+// The body of an HTML log: what follows its head.
+QByteArray HtmlBody(const QByteArray& log)
+{
+    const qsizetype n = log.indexOf("</style>\n");
+    return n < 0 ? log : log.mid(n + 9);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StyleRuns)
+
+class SessionLogTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Session
+    {
+        explicit Session(const FakeHost& host)
+        {
+            doc.SetAutoDelete(false);
+            doc.m_strName = QStringLiteral("Dark/Castle");
+            doc.m_strHostName = QStringLiteral("127.0.0.1");
+            doc.m_nPort = host.port();
+            doc.AddView(&pane);
+        }
+        ~Session() { doc.RemoveView(&pane); }
+        bool Connect(FakeHost& host)
+        {
+            return doc.ConnectToHost(doc.m_strHostName, doc.m_nPort) && host.waitForConnection();
+        }
+        // Sends a block and waits until the pane has shown it.
+        bool Show(FakeHost& host, const QByteArray& block, const QString& strShown)
+        {
+            const QString strExpected = pane.m_strText + strShown;
+            host.send(block);
+            return QTest::qWaitFor([&] { return pane.m_strText == strExpected; }, 5000);
+        }
+        CTavrinDoc doc;
+        RecordingPane pane;
+    };
+
+    QTemporaryDir m_dir;
+
+    QString Path(const char* pszName) const { return m_dir.filePath(QString::fromUtf8(pszName)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+    }
+
+    void blocks_data();
+    void blocks();
+    void appends_data();
+    void appends();
+    void sessionLogsEachBlockAsItIsShown_data();
+    void sessionLogsEachBlockAsItIsShown();
+    void menuStartsAndStops();
+    void writeErrorStopsTheLogWithOneMessage();
+    void autoLog_data();
+    void autoLog();
+};
+
+// What a block with its runs becomes in each kind of log.
+void SessionLogTest::blocks_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<StyleRuns>("runs");
+    QTest::addColumn<QByteArray>("logged");
+
+    const QString strText = QStringLiteral("a <b> & \u00E9\r\nred\r\n\x07");
+    const StyleRuns red{ Run(strText.indexOf(u"red"), 3, TextStyle::kAnsi | 1, TextStyle::Bold) };
+    QTest::newRow("text") << "t.txt" << strText << red << QByteArray("a <b> & \xC3\xA9\nred\n\x07");
+    QTest::newRow("html") << "h.html" << strText << red
+                          << QByteArray("<pre>\na &lt;b&gt; &amp; \xC3\xA9\n"
+                                        "<span style=\"color:#ee0000;font-weight:bold\">red</span>\n</pre>");
+    QTest::newRow("html, echo and reverse")
+        << "h.htm" << QStringLiteral("look\r\nx")
+        << StyleRuns{ Run(0, 4, 0, TextStyle::Echo), Run(6, 1, TextStyle::kAnsi | 3, TextStyle::Reverse) }
+        << QByteArray("<pre>\n<span style=\"color:#0000ee;font-style:italic\">look</span>\n"
+                      "<span style=\"color:#535353;background-color:#cdcd00\">x</span></pre>");
+    QTest::newRow("html, underline forms and strike")
+        << "h.html" << QStringLiteral("ab")
+        << StyleRuns{ [] {
+               StyleRun run = Run(0, 2, 0, TextStyle::Underline | TextStyle::Strike);
+               run.style.nUnderlineStyle = 3;
+               return run;
+           }() }
+        << QByteArray("<pre>\n<span style=\"color:#000000;text-decoration:underline line-through;"
+                      "text-decoration-style:wavy\">ab</span></pre>");
+}
+
+void SessionLogTest::blocks()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(StyleRuns, runs);
+    QFETCH(QByteArray, logged);
+    const QString strPath = m_dir.filePath(name);
+    QFile::remove(strPath);
+    SessionLog log;
+    QVERIFY(log.Open(strPath, kStart));
+    QVERIFY(log.Write(text, runs));
+    const QByteArray file = ReadFile(strPath);
+    if (SessionLog::FormatOf(strPath) == SessionLog::Format::Html) {
+        QVERIFY(file.startsWith("<!DOCTYPE html>\n<meta charset=\"utf-8\">\n<title>"));
+        QCOMPARE(HtmlBody(file), "<p class=\"start\">" + kStartLine + "</p>\n" + logged);
+    } else {
+        QCOMPARE(file, kStartLine + '\n' + logged);
+    }
+}
+
+void SessionLogTest::appends_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("text after a line end") << "a.txt" << QByteArray("old\n") << "old\n" + kStartLine + "\nnew";
+    QTest::newRow("text after a cut line") << "b.txt" << QByteArray("old") << "old\n" + kStartLine + "\nnew";
+    QTest::newRow("an empty file") << "c.txt" << QByteArray() << kStartLine + "\nnew";
+    QTest::newRow("html keeps its head")
+        << "d.html" << QByteArray("<!DOCTYPE html>\n<pre>\nold</pre>")
+        << "<!DOCTYPE html>\n<pre>\nold</pre><p class=\"start\">" + kStartLine + "</p>\n<pre>\nnew</pre>";
+}
+
+void SessionLogTest::appends()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString strPath = m_dir.filePath(name);
+    {
+        QFile file(strPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(before), before.size());
+    }
+    SessionLog log;
+    QVERIFY(log.Open(strPath, kStart));
+    QVERIFY(log.Write(QStringLiteral("new"), {}));
+    QCOMPARE(ReadFile(strPath), after);
+}
+
+void SessionLogTest::sessionLogsEachBlockAsItIsShown_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("whole");
+
+    QTest::newRow("text") << "session.txt" << QByteArray("hello red\n")
+                          << QByteArray("hello red\nlook\nmore");
+    QTest::newRow("html") << "session.html"
+                          << QByteArray("<pre>\nhello <span style=\"color:#cd0000\">red</span>\n</pre>")
+                          << QByteArray("<pre>\nhello <span style=\"color:#cd0000\">red</span>\n</pre>"
+                                        "<pre>\n<span style=\"color:#0000ee;font-style:italic\">look</span>\n</pre>"
+                                        "<pre>\nmore</pre>");
+}
+
+// Read while the session runs: each block is in the file as soon as the
+// pane shows it; echoed commands are logged, masked ones never are.
+void SessionLogTest::sessionLogsEachBlockAsItIsShown()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, whole);
+    const QString strPath = m_dir.filePath(name);
+    QFile::remove(strPath);
+    FakeHost host;
+    ScriptedPrompter prompter;
+    Session s(host);
+    QVERIFY(s.Connect(host));
+    QVERIFY(s.doc.StartLog(strPath));
+    const bool bHtml = SessionLog::FormatOf(strPath) == SessionLog::Format::Html;
+    const QByteArray start = bHtml ? "<p class=\"start\">" + kStartLine + "</p>\n" : kStartLine + '\n';
+    auto logged = [&] {
+        const QByteArray file = WithoutTimes(ReadFile(strPath));
+        return bHtml ? HtmlBody(file) : file;
+    };
+
+    QVERIFY(s.Show(host, "hello \x1b[31mred\x1b[0m\r\n", QStringLiteral("hello red\r\n")));
+    QCOMPARE(logged(), start + first);
+
+    s.doc.SetInputMasked(true);
+    s.doc.SendCommand(QStringLiteral("secret"), true);
+    s.doc.SetInputMasked(false);
+    s.doc.SendCommand(QStringLiteral("look"), true);
+    QVERIFY(s.Show(host, "more", QStringLiteral("more")));
+    QCOMPARE(logged(), start + whole);
+    QVERIFY(!ReadFile(strPath).contains("secret"));
+    QVERIFY(host.waitForReceived("look\n"));
+    QVERIFY(prompter.m_asked.isEmpty());
+}
+
+void SessionLogTest::menuStartsAndStops()
+{
+    ScriptedPrompter prompter;
+    FakeHost host;
+    Session s(host);
+    auto menuText = [&] {
+        CmdUI ui(ID_SESSION_LOG);
+        s.doc.OnCmdMsg(ID_SESSION_LOG, &ui);
+        return ui.m_strText.value_or(QString());
+    };
+    QCOMPARE(menuText(), LoadString(IDS_LOG_MENU));
+
+    // Cancelled: no log.
+    s.doc.OnCmdMsg(ID_SESSION_LOG, nullptr);
+    const QString strProposed = QStringLiteral("Dark_Castle %1.txt").arg(QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(prompter.m_proposed, QStringList{ strProposed });
+    QVERIFY(!s.doc.IsLogging());
+
+    const QString strPath = Path("menu.txt");
+    prompter.SaveAs(strPath);
+    s.doc.OnCmdMsg(ID_SESSION_LOG, nullptr);
+    QVERIFY(s.doc.IsLogging());
+    QCOMPARE(menuText(), LoadString(IDS_STOP_LOG_MENU));
+    s.doc.OnCmdMsg(ID_SESSION_LOG, nullptr);
+    QVERIFY(!s.doc.IsLogging());
+    QCOMPARE(menuText(), LoadString(IDS_LOG_MENU));
+    QCOMPARE(prompter.m_proposed.size(), 2);
+
+    // Closing the session ends its log.
+    QVERIFY(s.doc.StartLog(strPath));
+    s.doc.OnCloseDocument();
+    QVERIFY(!s.doc.IsLogging());
+    s.doc.AddView(&s.pane);
+    QVERIFY(prompter.m_asked.isEmpty());
+}
+
+// A file-size limit makes the write fail the way a full disk would, and
+// works for root too.
+void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
+{
+    const QString strPath = Path("full.txt");
+    QFile::remove(strPath);
+    FakeHost host;
+    ScriptedPrompter prompter;
+    Session s(host);
+    QVERIFY(s.Connect(host));
+    QVERIFY(s.doc.StartLog(strPath));
+    const qint64 nSize = QFileInfo(strPath).size();
+
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(nSize + 10);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool bShown = s.Show(host, QByteArray(40, 'x'), QString(40, u'x'));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(bShown);
+
+    const QString strReason = QString::fromLocal8Bit(strerror(EFBIG));
+    QCOMPARE(prompter.m_asked,
+             QStringList{ LoadString(IDS_LOG_WRITE_FAILED).arg(QDir::toNativeSeparators(strPath), strReason) });
+    QVERIFY(!s.doc.IsLogging());
+    QVERIFY(s.doc.IsConnected());
+    QVERIFY(s.Show(host, "on", QStringLiteral("on")));
+    QCOMPARE(prompter.m_asked.size(), 1);
+    QVERIFY(QFileInfo(strPath).size() <= nSize + 10);
+}
+
+void SessionLogTest::autoLog_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("into the folder") << true;
+    QTest::newRow("folder removed") << false;
+}
+
+void SessionLogTest::autoLog()
+{
+    QFETCH(bool, folderExists);
+    const QString strFolder = Path("auto");
+    QDir(strFolder).removeRecursively();
+    if (folderExists)
+        QVERIFY(QDir().mkpath(strFolder));
+    QVERIFY(Profile::WriteProfileInt(QStringLiteral("Preferences"), QStringLiteral("AutoLog"), 1));
+    QVERIFY(Profile::WriteProfileString(QStringLiteral("Preferences"), QStringLiteral("AutoLogFolder"), strFolder));
+    FakeHost host;
+    ScriptedPrompter prompter;
+    Session s(host);
+    const bool bConnected = s.Connect(host);
+    Profile::WriteProfileInt(QStringLiteral("Preferences"), QStringLiteral("AutoLog"), 0);
+    QVERIFY(bConnected);
+
+    const QString strPath = QDir(strFolder).filePath(
+        QStringLiteral("Dark_Castle %1.txt").arg(QDate::currentDate().toString(Qt::ISODate)));
+    QCOMPARE(s.doc.IsLogging(), folderExists);
+    if (folderExists) {
+        QVERIFY(s.Show(host, "hi\r\n", QStringLiteral("hi\r\n")));
+        QCOMPARE(WithoutTimes(ReadFile(strPath)), kStartLine + "\nhi\n");
+        QVERIFY(prompter.m_asked.isEmpty());
+    } else {
+        const QString strReason = QString::fromLocal8Bit(strerror(ENOENT));
+        QCOMPARE(prompter.m_asked,
+                 QStringList{ LoadString(IDS_LOG_OPEN_FAILED).arg(QDir::toNativeSeparators(strPath), strReason) });
+        QVERIFY(s.doc.IsConnected());
+    }
+}
+
+QTEST_GUILESS_MAIN(SessionLogTest)
+#include "SessionLogTest.moc"
