@@ -56,6 +56,7 @@ constexpr Topic kTopics[] = {
     {HelpTopicOfCommand(ID_EDIT_COPY), "edit.html#copy"},
     {HelpTopicOfCommand(ID_EDIT_PASTE), "edit.html#paste"},
     {HelpTopicOfCommand(ID_EDIT_CLEARWINDOW), "edit.html#clear"},
+    {HelpTopicOfCommand(ID_EDIT_FIND), "edit.html#find"},
     {HelpTopicOfCommand(ID_VIEW_TOOLBAR), "view.html#toolbar"},
     {HelpTopicOfCommand(ID_VIEW_STATUS_BAR), "view.html#statusbar"},
     {HelpTopicOfCommand(ID_VIEW_FONT), "view.html#font"},

@@ -98,6 +98,10 @@ bool CChildFrame::OnCmdMsg(int nID, CmdUI* pCmdUI)
         if (!pCmdUI)
             OnEditClearWindow();
         return true;
+    case ID_EDIT_FIND:
+        if (!pCmdUI && m_pOutputView)
+            m_pOutputView->OnEditFind();
+        return true;
     case ID_WINDOW_SPLIT:
         if (!pCmdUI)
             StartSplitTracking();

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -81,6 +82,7 @@ void OutputTextView::appendText(const QString& text, const StyleRuns& runs)
     }
     if (const int nExcess = m_store.excessLines())
         trimFront(nExcess);
+    m_finder.refresh(m_store);
     // Scroll bars repaint themselves whenever their range changes, which in
     // a flood would cost more than the text; they follow at the next repaint.
     m_bScrollBarsStale = true;
@@ -373,10 +375,32 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
-        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), m_selection.formats(line.nLine, line.nSegment * LineLayoutCache::SegmentLength,
-                                                   int(line.pLayout->text().size()), format),
-                           clip);
+        line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), decorations(line, format), clip);
     }
+}
+
+// Find's matches, then the selection over them.
+QList<QTextLayout::FormatRange> OutputTextView::decorations(const VisibleLine& piece,
+                                                            const QTextCharFormat& selection) const
+{
+    const int nOffset = piece.nSegment * LineLayoutCache::SegmentLength;
+    const int nLength = int(piece.pLayout->text().size());
+    QList<QTextLayout::FormatRange> ranges;
+    if (m_finder.isActive()) {
+        QTextCharFormat found;
+        found.setBackground(QColor(0xFF, 0xD7, 0x00));
+        found.setForeground(QColor(Qt::black));
+        const auto [nFirst, nLast] = m_finder.matchesOn(m_store.firstLineNumber() + piece.nLine);
+        for (int n = nFirst; n < nLast; ++n) {
+            const OutputFinder::Match& match = m_finder.match(n);
+            const int nFrom = std::max(match.nColumn - nOffset, 0);
+            const int nTo = std::min(match.nColumn + match.nLength - nOffset, nLength);
+            if (nFrom < nTo)
+                ranges.append(QTextLayout::FormatRange{nFrom, nTo - nFrom, found});
+        }
+    }
+    ranges += m_selection.formats(piece.nLine, nOffset, nLength, selection);
+    return ranges;
 }
 
 void OutputTextView::resizeEvent(QResizeEvent* pEvent)
@@ -591,10 +615,21 @@ void OutputTextView::setSelectionRange(qint64 nStart, qint64 nEnd)
     setSelection(m_store.positionAt(nStart), m_store.positionAt(nEnd));
 }
 
+// With colour in the selection, an HTML form with the colours goes along.
 void OutputTextView::copy() const
 {
-    if (hasSelection())
+    if (!hasSelection())
+        return;
+    const QString html = m_bColour ? StyleFormat::html(m_store, m_selection.start(), m_selection.end(), m_defaults)
+                                   : QString();
+    if (html.isEmpty()) {
         QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    auto* pData = new QMimeData;
+    pData->setText(selectedText());
+    pData->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(pData);
 }
 
 void OutputTextView::selectAll()
@@ -605,6 +640,39 @@ void OutputTextView::selectAll()
 void OutputTextView::clearSelection()
 {
     setSelection(m_selection.cursor(), m_selection.cursor());
+}
+
+int OutputTextView::find(const QString& text)
+{
+    m_finder.setPattern(m_store, text);
+    showMatch();
+    viewport()->update();
+    return m_finder.count();
+}
+
+bool OutputTextView::findNext(bool bForward)
+{
+    m_finder.refresh(m_store);
+    if (!m_finder.step(bForward))
+        return false;
+    showMatch();
+    return true;
+}
+
+void OutputTextView::endFind()
+{
+    m_finder.clear();
+    viewport()->update();
+}
+
+void OutputTextView::showMatch()
+{
+    if (m_finder.current() < 0)
+        return;
+    const OutputFinder::Match& match = m_finder.match(m_finder.current());
+    const int nLine = int(match.nNumber - m_store.firstLineNumber());
+    setSelection(Position{nLine, match.nColumn}, Position{nLine, match.nColumn + match.nLength});
+    scrollToOffset(m_store.lineStart(nLine) + match.nColumn);
 }
 
 QRect OutputTextView::characterRect(qint64 nOffset)

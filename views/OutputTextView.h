@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/LineLayoutCache.h"
+#include "views/OutputFinder.h"
 #include "views/OutputSelection.h"
 #include "views/StyleFormat.h"
 #include "views/TextLineStore.h"
@@ -59,6 +60,13 @@ public:
     // Offsets into text(), start <= end.
     void selectionRange(qint64* pStart, qint64* pEnd) const;
     void setSelectionRange(qint64 nStart, qint64 nEnd);
+
+    // Find over the whole text: every match in view is highlighted, and the
+    // one the reader is on is selected and scrolled into view.
+    int find(const QString& text);
+    bool findNext(bool bForward);
+    void endFind();
+    const OutputFinder& finder() const { return m_finder; }
 
     // Geometry in viewport coordinates, for lines in view only: an empty
     // rectangle or -1 otherwise.
@@ -121,6 +129,8 @@ private:
     Position positionAt(QPoint point);
     void setSelection(Position anchor, Position cursor);
     void publishSelection();
+    void showMatch();
+    QList<QTextLayout::FormatRange> decorations(const VisibleLine& piece, const QTextCharFormat& selection) const;
     void offerSelectionToSystem() const;
 
     TextLineStore m_store;
@@ -130,6 +140,7 @@ private:
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
     OutputSelection m_selection;
+    OutputFinder m_finder;
     StyleFormat::Defaults m_defaults;
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.

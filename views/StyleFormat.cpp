@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+#include <algorithm>
+
 StyleFormat::Defaults StyleFormat::defaultsOf(const QPalette& palette)
 {
     return Defaults{palette.color(QPalette::Text).rgb() & 0xFFFFFFu, palette.color(QPalette::Base).rgb() & 0xFFFFFFu,
@@ -47,6 +49,64 @@ QTextCharFormat StyleFormat::format(const TextStyle& style, const Defaults& defa
         }
     }
     return format;
+}
+
+namespace {
+
+QString cssOf(const TextStyle& style, const StyleFormat::Defaults& defaults)
+{
+    const StylePalette::Colors colors = StyleFormat::colours(style, defaults);
+    QString css = QStringLiteral("color:#%1;").arg(colors.nForeground, 6, 16, QLatin1Char('0'));
+    if (colors.nBackground != defaults.nBackground)
+        css += QStringLiteral("background-color:#%1;").arg(colors.nBackground, 6, 16, QLatin1Char('0'));
+    if (style.Has(TextStyle::Bold))
+        css += QStringLiteral("font-weight:bold;");
+    if (style.Has(TextStyle::Italic) || style.Has(TextStyle::Echo))
+        css += QStringLiteral("font-style:italic;");
+    if (style.Has(TextStyle::Underline) || style.Has(TextStyle::Strike)) {
+        css += QStringLiteral("text-decoration:");
+        if (style.Has(TextStyle::Underline))
+            css += QStringLiteral(" underline");
+        if (style.Has(TextStyle::Strike))
+            css += QStringLiteral(" line-through");
+        css += u';';
+    }
+    return css;
+}
+
+} // namespace
+
+QString StyleFormat::html(const TextLineStore& store, TextLineStore::Position from, TextLineStore::Position to,
+                          const Defaults& defaults)
+{
+    QString body;
+    bool bStyled = false;
+    for (int n = from.line; n <= to.line && n < store.lineCount(); ++n) {
+        const QString& line = store.line(n);
+        const int nStart = n == from.line ? from.column : 0;
+        const int nEnd = n == to.line ? to.column : int(line.size());
+        if (n > from.line && !store.continuesPrevious(n))
+            body += u'\n';
+        int nAt = nStart;
+        for (const StyleRunStore::Run& run : store.runsOf(n)) {
+            const int nFrom = std::max(run.nStart, nStart);
+            const int nTo = std::min(run.nStart + run.nLength, nEnd);
+            if (nFrom >= nTo)
+                continue;
+            body += line.mid(nAt, nFrom - nAt).toHtmlEscaped();
+            body += QStringLiteral("<span style=\"%1\">").arg(cssOf(run.style, defaults));
+            body += line.mid(nFrom, nTo - nFrom).toHtmlEscaped() + QStringLiteral("</span>");
+            nAt = nTo;
+            bStyled = true;
+        }
+        body += line.mid(nAt, nEnd - nAt).toHtmlEscaped();
+    }
+    if (!bStyled)
+        return QString();
+    return QStringLiteral("<pre style=\"color:#%1;background-color:#%2;\">%3</pre>")
+        .arg(defaults.nForeground, 6, 16, QLatin1Char('0'))
+        .arg(defaults.nBackground, 6, 16, QLatin1Char('0'))
+        .arg(body);
 }
 
 QList<QTextLayout::FormatRange> StyleFormat::formats(std::span<const StyleRunStore::Run> runs, const Defaults& defaults)

@@ -2,6 +2,7 @@
 
 #include "session/StylePalette.h"
 #include "views/StyleRunStore.h"
+#include "views/TextLineStore.h"
 
 #include <QList>
 #include <QTextLayout>
@@ -28,4 +29,8 @@ public:
     static StylePalette::Colors colours(const TextStyle& style, const Defaults& defaults);
     static QTextCharFormat format(const TextStyle& style, const Defaults& defaults);
     static QList<QTextLayout::FormatRange> formats(std::span<const StyleRunStore::Run> runs, const Defaults& defaults);
+    // Text from one position to another as HTML with its colours and
+    // attributes; empty when none of it has a style.
+    static QString html(const TextLineStore& store, TextLineStore::Position from, TextLineStore::Position to,
+                        const Defaults& defaults);
 };

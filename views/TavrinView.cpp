@@ -2,14 +2,18 @@
 
 #include "framework/CmdUI.h"
 #include "framework/Printing.h"
+#include "framework/StringTable.h"
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "views/ChildFrame.h"
+#include "views/FindBar.h"
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPrinter>
 
@@ -119,9 +123,67 @@ CChildFrame* CTavrinView::GetParentFrame() const
     return nullptr;
 }
 
+void CTavrinView::OnEditFind()
+{
+    if (!m_pFindBar) {
+        m_pFindBar = new FindBar(this, this);
+        connect(m_pFindBar, &FindBar::closed, this, [this] {
+            setViewportMargins(0, 0, 0, 0);
+            CChildFrame* pFrame = GetParentFrame();
+            if (pFrame && pFrame->GetSendView())
+                pFrame->GetSendView()->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    setViewportMargins(0, m_pFindBar->sizeHint().height(), 0, 0);
+    PlaceFindBar();
+    m_pFindBar->open();
+}
+
+void CTavrinView::PlaceFindBar()
+{
+    if (!m_pFindBar || m_pFindBar->isHidden())
+        return;
+    const QRect area = contentsRect();
+    m_pFindBar->setGeometry(area.left(), area.top(), area.width(), m_pFindBar->sizeHint().height());
+}
+
+QMenu* CTavrinView::CreateContextMenu()
+{
+    auto* pMenu = new QMenu(this);
+    QAction* pCopy = pMenu->addAction(LoadString(IDS_MENU_COPY), this, &CTavrinView::copy);
+    pCopy->setEnabled(hasSelection());
+    pMenu->addAction(LoadString(IDS_MENU_SELECT_ALL), this, &CTavrinView::selectAll);
+    pMenu->addSeparator();
+    pMenu->addAction(LoadString(IDS_MENU_FIND), this, &CTavrinView::OnEditFind);
+    pMenu->addAction(LoadString(IDS_MENU_CLEAR_WINDOW), this, [this] {
+        if (CChildFrame* pFrame = GetParentFrame())
+            pFrame->OnEditClearWindow();
+        else
+            clear();
+    });
+    return pMenu;
+}
+
+void CTavrinView::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+    QMenu* pMenu = CreateContextMenu();
+    pMenu->setAttribute(Qt::WA_DeleteOnClose);
+    pMenu->popup(pEvent->globalPos());
+}
+
+void CTavrinView::resizeEvent(QResizeEvent* pEvent)
+{
+    OutputTextView::resizeEvent(pEvent);
+    PlaceFindBar();
+}
+
 bool CTavrinView::OnCmdMsg(int nID, CmdUI* pCmdUI)
 {
     switch (nID) {
+    case ID_EDIT_FIND:
+        if (!pCmdUI)
+            OnEditFind();
+        return true;
     case ID_EDIT_UNDO:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE:

@@ -6,6 +6,8 @@
 #include "views/OutputTextView.h"
 
 class CChildFrame;
+class FindBar;
+class QMenu;
 class CTavrinDoc;
 class PaneEnvironment;
 
@@ -31,6 +33,12 @@ public:
     // Copy, Print and Print Preview; Undo, Cut and Paste are offered but
     // disabled, since the pane is read-only.
     bool OnCmdMsg(int nID, CmdUI* pCmdUI) override;
+    // Edit > Find...: the find bar above the pane; closing it puts the focus
+    // back into the input pane.
+    void OnEditFind();
+    FindBar* GetFindBar() const { return m_pFindBar; }
+    // The pane's context menu: Copy, Select All, Find..., Clear Window.
+    QMenu* CreateContextMenu();
     void OnInitialUpdate() override;
 
     PaneEnvironment* const m_pApp;
@@ -39,8 +47,14 @@ protected:
     bool handleTypedText(QKeyEvent* pEvent) override;
     bool event(QEvent* pEvent) override;
 
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void contextMenuEvent(QContextMenuEvent* pEvent) override;
+
 private:
     CChildFrame* GetParentFrame() const;
+    void PlaceFindBar();
+
+    FindBar* m_pFindBar = nullptr;
     // Tells the session this pane's size in characters, if its window is
     // the active one.
     void ReportWindowSize();

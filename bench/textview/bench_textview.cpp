@@ -5,6 +5,8 @@
 //   repaint_us_*  the same append followed by a forced full repaint of the pane;
 //   view_ingest_MBps, ingest_max_gap_ms  64 MiB in 1 KB blocks into a shown pane
 //                 keeping 50,000 lines: the rate, and the longest turn of the loop;
+//   find_ms_50k, find_rare_ms_50k  Find over a pane holding 50,000 lines: a
+//                 word on many lines ("goblin"), and one on none ("wyvern");
 //   peak_rss_MB   the peak resident memory afterwards.
 // Runs offscreen.
 
@@ -91,6 +93,24 @@ Ingest ingest(const std::vector<QString>& blocks)
     return Ingest{double(Total) / 1e6 / (double(timer.nsecsElapsed()) / 1e9), double(nLongestTurn) / 1e6};
 }
 
+// The best of five runs of a whole-scroll-back search, in milliseconds.
+double findMilliseconds(const std::vector<QString>& blocks, const QString& pattern, int* pMatches)
+{
+    OutputTextView view(true);
+    showPane(view, 50000);
+    size_t nBlock = 0;
+    while (view.lineCount() < 50000)
+        view.appendText(blocks[nBlock++ % blocks.size()]);
+    double dBest = 1e9;
+    for (int n = 0; n < 5; ++n) {
+        QElapsedTimer timer;
+        timer.start();
+        *pMatches = view.find(pattern);
+        dBest = std::min(dBest, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return dBest;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +132,10 @@ int main(int argc, char** argv)
     const Ingest flood = ingest(blocks);
     std::printf("view_ingest_MBps %.1f\n", flood.dMegabytesPerSecond);
     std::printf("ingest_max_gap_ms %.2f\n", flood.dLongestTurnMs);
+    int nMatches = 0;
+    std::printf("find_ms_50k %.2f\n", findMilliseconds(blocks, QStringLiteral("goblin"), &nMatches));
+    std::printf("find_matches_50k %d\n", nMatches);
+    std::printf("find_rare_ms_50k %.2f\n", findMilliseconds(blocks, QStringLiteral("wyvern"), &nMatches));
     std::printf("peak_rss_MB %.1f\n", PeakResidentMegabytes());
     return 0;
 }

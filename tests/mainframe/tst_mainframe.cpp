@@ -160,7 +160,7 @@ private slots:
                               "Settings...", "-", "&Print...\tCtrl+P", "Print Pre&view", "P&rint Setup...", "-",
                               QStringLiteral("&1 ") + RecentFileList::DisplayName(strPath), "-", "E&xit"}));
         QCOMPARE(MenuItems(Frame(), "&Edit"),
-                 (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "C&lear\tCtrl+Del"}));
+                 (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V", "-", "&Find...\tCtrl+F", "C&lear\tCtrl+Del"}));
         QCOMPARE(MenuItems(Frame(), "&View"),
                  (QStringList{"&Toolbar", "&Status Bar", "-", "&Word wrap", "&Font...", "C&olour", "&Echo Commands"}));
         QCOMPARE(MenuItems(Frame(), "&Session"), (QStringList{"Disconnect", "Log to File..."}));

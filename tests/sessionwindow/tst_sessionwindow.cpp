@@ -6,13 +6,17 @@
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
+#include "res/CommandIds.h"
 #include "views/ChildFrame.h"
+#include "views/FindBar.h"
 #include "views/PaneEnvironment.h"
 #include "views/SendView.h"
 #include "views/TavrinView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QPixmap>
 #include <QScrollBar>
@@ -293,6 +297,57 @@ private slots:
         PressEnter(pFrame->GetSendView());
         QVERIFY(m_pHost->waitForReceived("look\n"));
         QVERIFY(pOutput->followsEnd());
+    }
+
+    // Ctrl+F in the session window opens the find bar; Enter and Shift+F3
+    // step through the matches, Escape closes the bar into the input pane.
+    void findBarSearchesTheOutput()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        CChildFrame* pFrame = Frame(pDoc);
+        CTavrinView* pOutput = pFrame->GetOutputView();
+        m_pHost->send("A goblin.\r\nAnother goblin!\r\nGoblins everywhere.\r\n");
+        QTRY_COMPARE(pOutput->lineCount(), 4);
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        pFrame->OnCmdMsg(ID_EDIT_FIND, nullptr);
+        FindBar* pBar = pOutput->GetFindBar();
+        QVERIFY(pBar && pBar->isVisible());
+        QTRY_VERIFY(pBar->edit()->hasFocus());
+        QVERIFY(pBar->geometry().bottom() < pOutput->viewport()->geometry().top());
+        QTest::keyClicks(pBar->edit(), QStringLiteral("goblin"));
+        QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
+        QCOMPARE(pOutput->selectedText(), QStringLiteral("Goblin"));
+        QTest::keyClick(pBar->edit(), Qt::Key_Return);
+        QCOMPARE(pBar->countText(), QStringLiteral("1 of 3"));
+        QTest::keyClick(pBar->edit(), Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
+        QTest::keyClick(pBar->edit(), Qt::Key_Escape);
+        QVERIFY(!pBar->isVisible());
+        QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
+        QVERIFY(!pOutput->finder().isActive());
+    }
+
+    void contextMenuOfTheOutputPane()
+    {
+        CTavrinDoc* pDoc = OpenSession();
+        m_pTemplate->OpenNewWindow(pDoc);
+        CTavrinView* pOutput = Frame(pDoc, 0)->GetOutputView();
+        m_pHost->send("Hello there.\r\n");
+        QTRY_COMPARE(pOutput->text(), QStringLiteral("Hello there.\n"));
+        std::unique_ptr<QMenu> pMenu(pOutput->CreateContextMenu());
+        QStringList texts;
+        for (QAction* pAction : pMenu->actions())
+            texts << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
+        QCOMPARE(texts, (QStringList{"&Copy\tCtrl+C", "Select &All\tCtrl+A", "-", "&Find...\tCtrl+F",
+                                     "C&lear Window\tCtrl+Del"}));
+        QVERIFY(!pMenu->actions().at(0)->isEnabled());
+        pMenu->actions().at(1)->trigger();
+        QCOMPARE(pOutput->selectedText(), QStringLiteral("Hello there.\n"));
+        pMenu->actions().at(3)->trigger();
+        QVERIFY(pOutput->GetFindBar()->isVisible());
+        pMenu->actions().at(4)->trigger();
+        QCOMPARE(pOutput->text(), QString());
+        QCOMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("Hello there.\n"));
     }
 
     void hostLearnsTheActivePanesSize()

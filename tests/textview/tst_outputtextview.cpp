@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLabel>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -116,6 +117,10 @@ private slots:
     void drawsStyleRunsUnlessColourIsOff();
     void accessibleAttributesOfRuns_data();
     void accessibleAttributesOfRuns();
+    void findMatches_data();
+    void findMatches();
+    void findFollowsNewAndDroppedLines();
+    void copyCarriesColoursAsHtml();
 };
 
 void TestOutputTextView::appendContinuesLineAcrossBlocks()
@@ -557,6 +562,94 @@ void TestOutputTextView::accessibleAttributesOfRuns()
     QCOMPARE(attribute(plain, QStringLiteral("text-underline-type")), QString());
     pView->setColour(false);
     QCOMPARE(rgbOf(attribute(pText->attributes(12, &nStart, &nEnd), QStringLiteral("color"))), quint32(text.rgb() & 0xFFFFFF));
+}
+
+void TestOutputTextView::findMatches_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("count");
+    // The selected matches: on finding (the newest), then after next, next, previous.
+    QTest::addColumn<QList<int>>("offsets");
+
+    // "A dragon. DRAGON!\nThe Dragon sleeps, dragonfly.\n"
+    QTest::newRow("lower case ignores case") << "dragon" << 4 << QList<int>{37, 2, 10, 2};
+    QTest::newRow("a capital matches case") << "Dragon" << 1 << QList<int>{22, 22, 22, 22};
+    QTest::newRow("no match") << "wyrm" << 0 << QList<int>{-1, -1, -1, -1};
+}
+
+void TestOutputTextView::findMatches()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, count);
+    QFETCH(QList<int>, offsets);
+    auto pView = makeView();
+    pView->appendText(QStringLiteral("A dragon. DRAGON!\r\nThe Dragon sleeps, dragonfly.\r\n"));
+    const auto selected = [&] {
+        qint64 nStart = 0;
+        qint64 nEnd = 0;
+        pView->selectionRange(&nStart, &nEnd);
+        return pView->hasSelection() ? int(nStart) : -1;
+    };
+    QCOMPARE(pView->find(pattern), count);
+    QCOMPARE(selected(), offsets[0]);
+    if (count > 0)
+        QCOMPARE(pView->selectedText().toLower(), pattern.toLower());
+    QCOMPARE(pView->findNext(true), count > 0);
+    QCOMPARE(selected(), offsets[1]);
+    pView->findNext(true);
+    QCOMPARE(selected(), offsets[2]);
+    pView->findNext(false);
+    QCOMPARE(selected(), offsets[3]);
+}
+
+void TestOutputTextView::findFollowsNewAndDroppedLines()
+{
+    auto pView = makeView();
+    pView->setMaxLines(100);
+    pView->appendText(numberedLines(0, 100));
+    QCOMPARE(pView->find(QStringLiteral("line 5")), 11);  // 5, 50-59
+    // The line that is still open is searched again as it grows.
+    pView->appendText(QStringLiteral("line"));
+    pView->appendText(QStringLiteral(" 5 again\r\n"));
+    pView->findNext(true);
+    QCOMPARE(pView->finder().count(), 12);
+    pView->appendText(numberedLines(100, 60));
+    pView->findNext(true);
+    // Lines 0-60 or so are gone, and with them line 5 and lines 50-59.
+    QCOMPARE(pView->finder().count(), 1);
+    QCOMPARE(pView->selectedText(), QStringLiteral("line 5"));
+}
+
+// Plain text always; HTML with the colours only when the selection has any.
+void TestOutputTextView::copyCarriesColoursAsHtml()
+{
+    auto pView = makeView();
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    red.nFlags = TextStyle::Bold;
+    pView->appendText(QStringLiteral("plain line\r\nA <red> rose\r\n"), StyleRuns{{14, 5, red}});
+    pView->setSelectionRange(0, 10);
+    pView->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("plain line"));
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasHtml());
+
+    pView->setSelectionRange(6, 23);
+    pView->copy();
+    const QMimeData* pData = QGuiApplication::clipboard()->mimeData();
+    QCOMPARE(pData->text(), QStringLiteral("line\nA <red> rose"));
+    QVERIFY(pData->hasHtml());
+    const QString html = pData->html();
+    QVERIFY2(html.contains(QStringLiteral("font-weight:bold;\">&lt;red&gt;</span> rose")), qPrintable(html));
+    const QRegularExpression colour(QStringLiteral("<span style=\"color:#([0-9a-f]{6});"));
+    const QRegularExpressionMatch match = colour.match(html);
+    QVERIFY(match.hasMatch());
+    const quint32 nRed = match.captured(1).toUInt(nullptr, 16);
+    QVERIFY(((nRed >> 16) & 0xFF) > 2 * ((nRed >> 8) & 0xFF));
+    QVERIFY(StylePalette::ContrastRatio(nRed, 0xFFFFFF) >= 4.5);
 }
 
 QTEST_MAIN(TestOutputTextView)
