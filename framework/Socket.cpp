@@ -125,17 +125,24 @@ void Socket::SetTrustedFingerprints(const QList<QByteArray>& listFingerprints)
 
 qint64 Socket::Send(QByteArrayView data)
 {
+    if (const qint64 nQueued = Queue(data); nQueued != data.size())
+        return nQueued;
+    // Nothing is sent during the wait, so the queue is empty exactly when
+    // these bytes have been handed over.
+    Wait([this] { return QueuedBytes() == 0 || m_pSocket->state() != QAbstractSocket::ConnectedState; },
+         g_nSendTimeout);
+    return IsConnected() ? data.size() : -1;
+}
+
+qint64 Socket::Queue(QByteArrayView data)
+{
     if (!IsConnected())
         return -1;
     if (QueuedBytes() + data.size() > g_nSendQueueLimit)
         return kSendRefused;
     if (m_pSocket->write(data.data(), data.size()) != data.size())
         return -1;
-    // Nothing is sent during the wait, so the queue is empty exactly when
-    // these bytes have been handed over.
-    Wait([this] { return QueuedBytes() == 0 || m_pSocket->state() != QAbstractSocket::ConnectedState; },
-         g_nSendTimeout);
-    return IsConnected() ? data.size() : -1;
+    return data.size();
 }
 
 qint64 Socket::QueuedBytes() const

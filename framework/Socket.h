@@ -67,6 +67,10 @@ public:
     // it is queued (whether or not all of it left within the wait), -1 when
     // the connection is gone, or kSendRefused.
     qint64 Send(QByteArrayView data);
+    // Queues all of data behind what is already queued, without waiting;
+    // the same results as Send. For short answers to the host, which must
+    // not wait behind a long paste.
+    qint64 Queue(QByteArrayView data);
     // The bytes sent but not yet handed to the system.
     qint64 QueuedBytes() const;
     // Reads at most nMaxLen bytes; returns the number read (0 when nothing

@@ -473,8 +473,9 @@ bool CTavrinDoc::TakeFromHost(QByteArrayView block, QByteArray& filtered)
 void CTavrinDoc::AnswerHost()
 {
     const QByteArray replies = m_stream.TakeReplies();
+    // Answers go out behind what is queued, without waiting for it.
     if (!replies.isEmpty() && m_pSocket && m_bConnected)
-        m_pSocket->Send(replies);
+        m_pSocket->Queue(replies);
 }
 
 // The host's compressed data cannot be read: the connection ends as if the
