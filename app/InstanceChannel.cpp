@@ -144,6 +144,7 @@ InstanceChannel::~InstanceChannel()
 {
 #ifdef Q_OS_UNIX
     if (m_nListenSocket >= 0) {
+        delete m_pNotifier;
         ::close(m_nListenSocket);
         ::unlink(QFile::encodeName(m_strSocketPath).constData());
     }

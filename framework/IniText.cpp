@@ -170,9 +170,9 @@ QString IniText::Escape(const QString& strValue)
         case u'\t': strText += QLatin1String("\\t"); break;
         default:
             if (ch.unicode() < 0x80)
-                strText += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+                strText += QStringLiteral("\\x%1").arg(uint(ch.unicode()), 2, 16, QLatin1Char('0'));
             else
-                strText += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+                strText += QStringLiteral("\\u%1").arg(uint(ch.unicode()), 4, 16, QLatin1Char('0'));
         }
     }
     return strText;

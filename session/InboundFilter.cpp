@@ -150,6 +150,7 @@ void InboundFilter::Filter(QByteArrayView block, QByteArray& out)
             ++p;
     }
     out.resize(nOld + (pOut - pBegin));
+    m_pOutBase = nullptr;
 }
 
 void InboundFilter::Reset()

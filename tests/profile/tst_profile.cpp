@@ -3,6 +3,7 @@
 // file of sane size read or written.
 
 #include "framework/Profile.h"
+#include "framework/RecentFileList.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +118,22 @@ private slots:
             QVERIFY2(ch == u'\n' || (ch >= u' ' && ch != u'\x7f' && ch != QChar(0x85) && ch != QChar(0x2028)
                                      && ch != QChar(0x2029)),
                      qPrintable(QString::number(ch.unicode(), 16)));
+    }
+
+    // The file name that once rewrote the preferences.
+    void recentFileCannotChangePreferences()
+    {
+        const QString strPath = QStringLiteral("/tmp/x\n[Preferences]\nWordWrap=0\n.mud");
+        RecentFileList list;
+        list.Add(strPath);
+        RecentFileList reloaded;
+        reloaded.ReadList();
+        QCOMPARE(reloaded.GetFiles(), QStringList{strPath});
+        QCOMPARE(Profile::GetProfileInt("Preferences", "WordWrap", 1), 1);
+        // What the next start reads: no line of the file comes from the name.
+        const QList<QByteArray> lines = ReadAll(Path()).split('\n');
+        QVERIFY(!lines.contains("[Preferences]"));
+        QVERIFY(!lines.contains("WordWrap=0"));
     }
 
     void untouchedLinesStayByteForByte()
