@@ -20,7 +20,8 @@
 //                     runs; its peak counted from a reset after the plain one;
 //   colour_ratio      ingest_colour_MBps / ingest_MBps;
 //   append_colour_us_1k/10k/50k  append_us_* with a style run for every
-//                     20 characters (runs made here, not parsed);
+//                     20 characters (runs made here, not parsed), and its
+//                     two parts, append_only_colour_us_* and repaint_colour_us_*;
 //   ingest_noline_MBps, max_event_gap_ms_noline  the same flood of 64 MiB
 //                     with no line break at all (letters and digits only),
 //                     into a pane with word wrap on.
@@ -302,6 +303,10 @@ int main(int argc, char** argv)
     std::printf("flood_runs_colour %lld\n", colour.runs);
     for (int n = 0; n < 3; ++n)
         std::printf("append_colour_us_%s %.2f\n", sizes[n].first, colourCosts[n].withRepaintUs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_only_colour_us_%s %.2f\n", sizes[n].first, colourCosts[n].appendUs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("repaint_colour_us_%s %.1f\n", sizes[n].first, colourCosts[n].repaintUs);
     std::printf("ingest_noline_MBps %.1f\n", noLine.megabytesPerSecond);
     std::printf("max_event_gap_ms_noline %.2f\n", noLine.longestGapMs);
     return flood.complete && colour.complete && noLine.complete ? 0 : 1;
