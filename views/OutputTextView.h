@@ -11,8 +11,6 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include <vector>
-
 class OutputTailStrip;
 class QPagedPaintDevice;
 
@@ -38,11 +36,11 @@ public:
     void clear();
     // Oldest lines beyond this many are dropped; 0 keeps everything.
     void setMaxLines(int nLines);
+    int maxLines() const { return m_store.maxLines(); }
     // Whether the pane shows the end as text arrives; the reader leaves it by
     // scrolling away and comes back by scrolling to the end.
     bool followsEnd() const { return m_bAtEnd; }
     void followEnd();
-    int maxLines() const { return m_store.maxLines(); }
 
     bool wordWrap() const { return m_bWordWrap; }
     // Off, the text shows in the pane's colours alone.
