@@ -28,8 +28,9 @@ void OutputFinder::refresh(const TextLineStore& store)
     if (m_nCurrent >= 0)
         m_nCurrent = std::max(0, m_nCurrent - nDropped);
     const qint64 nFrom = std::max(m_nOpenLine, nFirst);
-    const auto regrown = std::find_if(m_matches.begin(), m_matches.end(), [&](const Match& m) { return m.nNumber >= nFrom; });
-    m_matches.erase(regrown, m_matches.end());
+    // The open line's matches are the last ones.
+    while (!m_matches.empty() && m_matches.back().nNumber >= nFrom)
+        m_matches.pop_back();
     searchFrom(store, int(nFrom - nFirst));
     m_nCurrent = m_matches.empty() ? -1 : std::min(std::max(m_nCurrent, 0), count() - 1);
 }
