@@ -102,6 +102,9 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     }
 
+    void fileNames_data();
+    void fileNames();
+    void newLogIsPrivate();
     void blocks_data();
     void blocks();
     void appends_data();
@@ -113,6 +116,51 @@ private slots:
     void autoLog_data();
     void autoLog();
 };
+
+// A definition's name as a file name: one the system takes, that cannot be
+// shown reordered.
+void SessionLogTest::fileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("folders") << QStringLiteral("Dark/Castle\\2") << QStringLiteral("Dark_Castle_2");
+    QTest::newRow("hidden file") << QStringLiteral(".keep") << QStringLiteral("session.keep");
+    QTest::newRow("control and bidi") << QStringLiteral("a\tb\u202ec\u2066d\u0085e")
+                                      << QStringLiteral("a_b_c_d_e");
+    QTest::newRow("cut to the system's length") << QString(130, u'\u0416') << QString(120, u'\u0416');
+    QTest::newRow("a character is never split") << QStringLiteral("ab") + QString(60, QChar(0xD83D)).replace(
+                                                       QChar(0xD83D), QStringLiteral("\U0001F600"))
+                                                << QStringLiteral("ab") + QString(59, QChar(0xD83D)).replace(
+                                                       QChar(0xD83D), QStringLiteral("\U0001F600"));
+}
+
+void SessionLogTest::fileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    const QString strName = SessionLog::FileNameFor(name, kStart.date(), SessionLog::Format::Text);
+    QCOMPARE(strName, base + QStringLiteral(" 2026-03-04.txt"));
+    SessionLog log;
+    QVERIFY2(log.Open(m_dir.filePath(strName), kStart), qPrintable(log.Message()));
+}
+
+// A log holds what others in the game said to the user: only the user may
+// read a log we create; one that is there keeps its permissions.
+void SessionLogTest::newLogIsPrivate()
+{
+    const QString strPath = Path("private.txt");
+    QFile::remove(strPath);
+    SessionLog log;
+    QVERIFY(log.Open(strPath, kStart));
+    log.Close();
+    QCOMPARE(QFile::permissions(strPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+        | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(strPath, shared));
+    QVERIFY(log.Open(strPath, kStart));
+    log.Close();
+    QCOMPARE(QFile::permissions(strPath), shared);
+}
 
 // What a block with its runs becomes in each kind of log.
 void SessionLogTest::blocks_data()
