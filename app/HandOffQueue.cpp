@@ -29,6 +29,10 @@ public:
         return Answer::Ok;
     }
     QString AskSaveFileName(const QString& strProposed) override { return Next()->AskSaveFileName(strProposed); }
+    bool AskTrustCertificate(const CertificateInfo& certificate) override
+    {
+        return Next()->AskTrustCertificate(certificate);
+    }
 
     // The gathered notices as the text of one box.
     QString Text() const

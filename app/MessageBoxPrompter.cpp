@@ -1,5 +1,6 @@
 #include "app/MessageBoxPrompter.h"
 
+#include "app/CertificateTrustDlg.h"
 #include "app/MudFileDialog.h"
 #include "framework/StringTable.h"
 
@@ -56,4 +57,9 @@ QString MessageBoxPrompter::AskLogFileName(const QString& strProposed)
 QString MessageBoxPrompter::AskSaveFileName(const QString& strProposed)
 {
     return GetSaveMudFileName(m_pOwner, strProposed);
+}
+
+bool MessageBoxPrompter::AskTrustCertificate(const CertificateInfo& certificate)
+{
+    return CertificateTrustDlg::Ask(certificate, m_pOwner);
 }

@@ -12,6 +12,7 @@ public:
 
     Answer MessageBox(const QString& strText, Buttons buttons, Icon icon) override;
     QString AskSaveFileName(const QString& strProposed) override;
+    bool AskTrustCertificate(const CertificateInfo& certificate) override;
     QString AskLogFileName(const QString& strProposed) override;
 
 private:

@@ -17,6 +17,7 @@ public:
         return Answer::Cancel;
     }
     QString AskSaveFileName(const QString&) override { return {}; }
+    bool AskTrustCertificate(const CertificateInfo&) override { return false; }
 };
 
 SilentPrompter g_silent;

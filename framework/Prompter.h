@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct CertificateInfo;
+
 // The questions the program asks its user. The application answers them with
 // real message boxes and file dialogs; tests answer them from a script. The
 // caption of every box is the application's title, "Tavrin".
@@ -18,6 +20,9 @@ public:
     // Asks for the name of a file to save to, proposing strProposed (a name or
     // a path). An empty result means the user cancelled.
     virtual QString AskSaveFileName(const QString& strProposed) = 0;
+    // Shows a host's certificate that could not be verified and asks "Do you
+    // trust this certificate for this server?". True for Yes.
+    virtual bool AskTrustCertificate(const CertificateInfo& certificate) = 0;
     // Asks for the name of a session log (a .txt or .html file) in the same
     // way; by default the same question as above.
     virtual QString AskLogFileName(const QString& strProposed) { return AskSaveFileName(strProposed); }

@@ -7,6 +7,9 @@
 #include <QHostInfo>
 #include <QList>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -59,11 +62,20 @@ Socket::~Socket()
     }
 }
 
-bool Socket::Create()
+bool Socket::Create(bool bSecure)
 {
     if (m_pSocket)
         return true;
-    m_pSocket = new QTcpSocket(this);
+    if (bSecure) {
+        if (!QSslSocket::supportsSsl())
+            return false;
+        m_pSecure = new QSslSocket(this);
+        m_pSecure->setPeerVerifyMode(QSslSocket::VerifyPeer);
+        connect(m_pSecure, &QSslSocket::sslErrors, this, &Socket::HandleSslErrors);
+        m_pSocket = m_pSecure;
+    } else {
+        m_pSocket = new QTcpSocket(this);
+    }
     // A bounded buffer makes a flooding host wait for us instead of filling memory.
     m_pSocket->setReadBufferSize(kReadBufferSize);
     connect(m_pSocket, &QTcpSocket::readyRead, this, &Socket::HandleReadyRead);
@@ -74,6 +86,7 @@ bool Socket::Create()
 
 bool Socket::Connect(const QString& strHost, quint32 nPort)
 {
+    m_untrusted.reset();
     if (!m_pSocket || nPort == 0 || nPort > 65535)
         return false;
     const QHostAddress address = ResolveHost(strHost);
@@ -86,12 +99,16 @@ bool Socket::Connect(const QString& strHost, quint32 nPort)
     m_bReceiveHeld = m_bCloseHeld = false;
     m_inbox.clear();
     m_nInboxRead = 0;
-    m_pSocket->connectToHost(address, quint16(nPort));
+    // A TLS socket connects to the address and checks the certificate
+    // against the name.
+    if (m_pSecure)
+        m_pSecure->connectToHostEncrypted(address.toString(), quint16(nPort), strHost);
+    else
+        m_pSocket->connectToHost(address, quint16(nPort));
     m_bQuiet = false;
-    Wait([this] { return m_pSocket->state() == QAbstractSocket::ConnectedState
-                         || m_pSocket->state() == QAbstractSocket::UnconnectedState; },
+    Wait([this] { return IsConnected() || m_pSocket->state() == QAbstractSocket::UnconnectedState; },
          g_nConnectTimeout);
-    if (m_pSocket->state() == QAbstractSocket::ConnectedState) {
+    if (IsConnected()) {
         m_bWasConnected = true;
         return true;
     }
@@ -101,14 +118,15 @@ bool Socket::Connect(const QString& strHost, quint32 nPort)
     return false;
 }
 
+void Socket::SetTrustedFingerprints(const QList<QByteArray>& listFingerprints)
+{
+    m_listTrusted = listFingerprints;
+}
+
 qint64 Socket::Send(QByteArrayView data)
 {
-    if (!IsConnected())
-        return -1;
-    if (QueuedBytes() + data.size() > g_nSendQueueLimit)
-        return kSendRefused;
-    if (m_pSocket->write(data.data(), data.size()) != data.size())
-        return -1;
+    if (const qint64 nQueued = Queue(data); nQueued != data.size())
+        return nQueued;
     // Nothing is sent during the wait, so the queue is empty exactly when
     // these bytes have been handed over.
     Wait([this] { return QueuedBytes() == 0 || m_pSocket->state() != QAbstractSocket::ConnectedState; },
@@ -116,9 +134,24 @@ qint64 Socket::Send(QByteArrayView data)
     return IsConnected() ? data.size() : -1;
 }
 
+qint64 Socket::Queue(QByteArrayView data)
+{
+    if (!IsConnected())
+        return -1;
+    if (QueuedBytes() + data.size() > g_nSendQueueLimit)
+        return kSendRefused;
+    if (m_pSocket->write(data.data(), data.size()) != data.size())
+        return -1;
+    return data.size();
+}
+
 qint64 Socket::QueuedBytes() const
 {
-    return m_pSocket ? m_pSocket->bytesToWrite() : 0;
+    if (!m_pSocket)
+        return 0;
+    // A TLS socket encrypts what is written at once; the queue is mostly
+    // encrypted bytes.
+    return m_pSocket->bytesToWrite() + (m_pSecure ? m_pSecure->encryptedBytesToWrite() : 0);
 }
 
 qint64 Socket::Receive(char* pBuffer, qint64 nMaxLen)
@@ -147,7 +180,13 @@ qint64 Socket::BytesAvailable() const
 
 bool Socket::IsConnected() const
 {
-    return m_pSocket && m_pSocket->state() == QAbstractSocket::ConnectedState;
+    return m_pSocket && m_pSocket->state() == QAbstractSocket::ConnectedState
+        && (!m_pSecure || m_pSecure->isEncrypted());
+}
+
+bool Socket::IsSecure() const
+{
+    return m_pSecure && IsConnected();
 }
 
 void Socket::Close()
@@ -232,7 +271,8 @@ void Socket::HandleError()
     if (!m_pSocket->isOpen() || m_pSocket->state() != QAbstractSocket::ConnectedState)
         return;
     TakeIntoInbox(InboxSize() + m_pSocket->bytesAvailable());
-    const int fd = int(m_pSocket->socketDescriptor());
+    // The system holds TLS records, which only the TLS socket can read.
+    const int fd = m_pSecure ? -1 : int(m_pSocket->socketDescriptor());
     char buffer[16384];
     while (fd >= 0 && InboxSize() < kMaxInbox) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -240,6 +280,18 @@ void Socket::HandleError()
             break;
         m_inbox.append(buffer, qsizetype(n));
     }
+}
+
+// Errors the handshake stops at unless they are ignored here.
+void Socket::HandleSslErrors(const QList<QSslError>& errors)
+{
+    const QSslCertificate certificate = m_pSecure->peerCertificate();
+    if (!certificate.isNull() && m_listTrusted.contains(CertificateInfo::Fingerprint(certificate))) {
+        m_pSecure->ignoreSslErrors(errors);
+        return;
+    }
+    if (!certificate.isNull())
+        m_untrusted = CertificateInfo::From(certificate, errors);
 }
 
 void Socket::DispatchReceive()
@@ -289,6 +341,12 @@ bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout)
     const QMetaObject::Connection c1 = connect(m_pSocket, &QTcpSocket::stateChanged, &loop, check);
     const QMetaObject::Connection c2 = connect(m_pSocket, &QTcpSocket::bytesWritten, &loop, check);
     const QMetaObject::Connection c3 = connect(m_pSocket, &QTcpSocket::errorOccurred, &loop, check);
+    QMetaObject::Connection c4;
+    QMetaObject::Connection c5;
+    if (m_pSecure) {
+        c4 = connect(m_pSecure, &QSslSocket::encrypted, &loop, check);
+        c5 = connect(m_pSecure, &QSslSocket::encryptedBytesWritten, &loop, check);
+    }
     timer.start(nTimeout);
     const BlockingWait blocking;
     ++g_nBlocking;
@@ -297,6 +355,8 @@ bool Socket::Wait(const std::function<bool()>& isDone, int nTimeout)
     disconnect(c1);
     disconnect(c2);
     disconnect(c3);
+    disconnect(c4);
+    disconnect(c5);
     if (g_nBlocking == 0 && !g_held.isEmpty())
         QTimer::singleShot(0, &Socket::ReleaseHeld);
     return isDone();

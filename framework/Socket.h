@@ -1,16 +1,22 @@
 #pragma once
 
+#include "framework/CertificateInfo.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class QSslError;
+class QSslSocket;
 class QTcpSocket;
 
-// A TCP stream socket with blocking connect and send, and notifications for
-// data to read and for the connection's end.
+// A TCP stream socket, plain or TLS, with blocking connect and send, and
+// notifications for data to read and for the connection's end.
 //
 // Connect and Send wait in a nested event loop that repaints windows but
 // takes no user input. During such a wait every socket goes on reading what
@@ -38,18 +44,33 @@ public:
     explicit Socket(QObject* pParent = nullptr);
     ~Socket() override;
 
-    // Makes the stream socket. False when it cannot be made.
-    bool Create();
+    // Makes the stream socket; with bSecure, one that speaks TLS. False when
+    // it cannot be made (TLS also needs the system's TLS library).
+    bool Create(bool bSecure = false);
     // Connects to strHost (an IPv4 or IPv6 address, or a host name, which
     // resolves to its first IPv4 address, else its first IPv6 address) and
     // nPort. Blocks until connected or failed; a port of 0 or above 65535
     // fails, and so does a connect that has not succeeded within the connect
     // timeout. The socket can be connected again after a failure.
+    //
+    // A TLS connect includes the handshake. The host's certificate must be
+    // valid for strHost and verify against the system's trusted
+    // certificates, or be one of the trusted fingerprints; otherwise the
+    // connect fails and UntrustedCertificate() describes it.
     bool Connect(const QString& strHost, quint32 nPort);
+    // SHA-256 digests of certificates that are trusted whatever their
+    // verification says.
+    void SetTrustedFingerprints(const QList<QByteArray>& listFingerprints);
+    // The certificate that made the last connect fail, if that is why it failed.
+    const std::optional<CertificateInfo>& UntrustedCertificate() const { return m_untrusted; }
     // Queues all of data and waits as described above. Returns its size once
     // it is queued (whether or not all of it left within the wait), -1 when
     // the connection is gone, or kSendRefused.
     qint64 Send(QByteArrayView data);
+    // Queues all of data behind what is already queued, without waiting;
+    // the same results as Send. For short answers to the host, which must
+    // not wait behind a long paste.
+    qint64 Queue(QByteArrayView data);
     // The bytes sent but not yet handed to the system.
     qint64 QueuedBytes() const;
     // Reads at most nMaxLen bytes; returns the number read (0 when nothing
@@ -57,6 +78,8 @@ public:
     qint64 Receive(char* pBuffer, qint64 nMaxLen);
     qint64 BytesAvailable() const;
     bool IsConnected() const;
+    // Connected, over TLS.
+    bool IsSecure() const;
     // Closes the connection at once, without a notification; what is still
     // queued is dropped.
     void Close();
@@ -82,6 +105,7 @@ private:
     void HandleReadyRead();
     void HandleStateChanged();
     void HandleError();
+    void HandleSslErrors(const QList<QSslError>& errors);
     void DispatchReceive();
     void DispatchClose();
     void Hold();
@@ -91,6 +115,9 @@ private:
     static void ReleaseHeld();
 
     QTcpSocket* m_pSocket = nullptr;
+    QSslSocket* m_pSecure = nullptr;   // m_pSocket, when it speaks TLS
+    QList<QByteArray> m_listTrusted;
+    std::optional<CertificateInfo> m_untrusted;
     // What was read off the socket during a wait, or saved from it as it
     // broke; read before anything the socket still holds.
     QByteArray m_inbox;

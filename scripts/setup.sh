@@ -6,6 +6,7 @@ TAVRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qtkeychain-qt6-dev
     libgl-dev libx11-dev zlib1g-dev
+    libssl3
 )
 TAVRIN_TEST_PACKAGES=(
     tinymux
@@ -13,6 +14,7 @@ TAVRIN_TEST_PACKAGES=(
     xvfb xauth
     clang libclang-rt-14-dev
     poppler-utils desktop-file-utils shared-mime-info
+    openssl
     dpkg-dev file appstream
 )
 

@@ -322,12 +322,15 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     const BlockingWait blocking;
     DestroySocket();
     m_pSocket = new CChatSocket(this);
-    if (!m_pSocket->Create()) {
+    if (!m_pSocket->Create(m_bSecure)) {
         DestroySocket();
         TavrinMessageBox(IDS_SOCKET_CREATE_FAILED);
         return false;
     }
+    m_pSocket->SetTrustedFingerprints(m_listTrustedFingerprints);
     while (!m_pSocket->Connect(strHostName, nPort)) {
+        if (TrustCertificate())
+            continue;
         if (TavrinMessageBox(IDS_CONNECT_RETRY, Prompter::Buttons::YesNo) != Prompter::Answer::Yes) {
             DestroySocket();
             return false;
@@ -336,7 +339,7 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     m_filter.Reset();
     m_sgr.Reset();
     m_runBuilder.Reset();
-    m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_bSecure, m_nWindowColumns,
+    m_stream.Start(Charset::FromName(m_strCharset).value_or(Charset()), m_pSocket->IsSecure(), m_nWindowColumns,
                    m_nWindowRows);
     m_decoder.SetCharset(m_stream.GetCharset());
     SetInputMasked(false);
@@ -345,6 +348,22 @@ bool CTavrinDoc::ConnectToHost(const QString& strHostName, quint32 nPort)
     if (!m_strConnectString.isEmpty())
         SendLine(m_strConnectString);
     UpdateAllViews(nullptr);
+    return true;
+}
+
+// The connect failed on a certificate that could not be verified: the user
+// may trust it for this definition, and the connect is tried again.
+bool CTavrinDoc::TrustCertificate()
+{
+    if (!m_pSocket->UntrustedCertificate())
+        return false;
+    CertificateInfo certificate = *m_pSocket->UntrustedCertificate();
+    certificate.bChanged = !m_listTrustedFingerprints.isEmpty();
+    if (!Prompter::Current()->AskTrustCertificate(certificate))
+        return false;
+    m_listTrustedFingerprints.append(certificate.fingerprint);
+    m_bChanged = true;
+    m_pSocket->SetTrustedFingerprints(m_listTrustedFingerprints);
     return true;
 }
 
@@ -463,8 +482,9 @@ bool CTavrinDoc::TakeFromHost(QByteArrayView block, QByteArray& filtered)
 void CTavrinDoc::AnswerHost()
 {
     const QByteArray replies = m_stream.TakeReplies();
+    // Answers go out behind what is queued, without waiting for it.
     if (!replies.isEmpty() && m_pSocket && m_bConnected)
-        m_pSocket->Send(replies);
+        m_pSocket->Queue(replies);
 }
 
 // The host's compressed data cannot be read: the connection ends as if the

@@ -117,6 +117,7 @@ private:
     void WipePassword();
     void StorePassword();
     void DestroySocket();
+    bool TrustCertificate();
     void StartAutoLog();
     qint64 ReadBlocks(int nMaxBlocks, qint64 nBudgetNs);
     void Deliver(const QByteArray& filtered, bool bFlush = false);

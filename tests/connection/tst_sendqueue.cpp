@@ -68,6 +68,31 @@ private slots:
         QVERIFY(prompter.m_asked.isEmpty());
     }
 
+    void answersToTheHostDoNotWaitBehindAPaste()
+    {
+        // A paste the host is not reading stays queued; the host's
+        // negotiation is still taken in at once, and the answer goes out
+        // behind the paste.
+        FakeHost host;
+        ScriptedPrompter prompter;
+        CTavrinDoc doc;
+        QVERIFY(Connect(doc, host));
+        host.stopReading();
+        const QString strPaste(24 * 1024 * 1024, u'p');
+        doc.SendLine(strPaste);
+        QVERIFY(doc.m_pSocket->QueuedBytes() > 0);
+        Socket::SetSendTimeout(60000);
+        QElapsedTimer timer;
+        timer.start();
+        host.send(QByteArray("\xFF\xFB\x01", 3)); // WILL ECHO
+        QTRY_VERIFY(doc.IsInputMasked());
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        host.readFully();
+        const QByteArray expected = strPaste.toLatin1() + "\n" + QByteArray("\xFF\xFD\x01", 3); // DO ECHO
+        QVERIFY(host.waitForReceivedBytes(expected.size(), 20000));
+        QVERIFY(host.received() == expected);
+    }
+
     void lineThatWouldOverfillTheQueueIsNotSent()
     {
         FakeHost host;

@@ -103,6 +103,8 @@ private slots:
                  qPrintable(strFields));
         QVERIFY2(strFields.contains(QLatin1String("libqt6widgets6")), qPrintable(strFields));
         QVERIFY2(strFields.contains(QLatin1String("libqt6keychain1")), qPrintable(strFields));
+        // TLS needs OpenSSL, which Qt loads at run time.
+        QVERIFY2(strFields.contains(QLatin1String("libssl3")), qPrintable(strFields));
     }
 
     void validatorsAccept_data()

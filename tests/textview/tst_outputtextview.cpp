@@ -466,7 +466,9 @@ int reddishPixels(QWidget* pWidget)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            nCount += c.red() > 120 && c.green() < 90 && c.blue() < 90;
+            // Red over green and blue, so that thin, smoothed strokes of
+            // any font count too; grey text never does.
+            nCount += c.red() > c.green() + 60 && c.red() > c.blue() + 60;
         }
     }
     return nCount;
