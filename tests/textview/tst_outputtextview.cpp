@@ -117,6 +117,7 @@ private slots:
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
     void drawsStyleRunsUnlessColourIsOff();
+    void repaintDrawsOnlyPiecesInView();
     void accessibleAttributesOfRuns_data();
     void accessibleAttributesOfRuns();
     void findMatches_data();
@@ -537,6 +538,36 @@ void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
     QCOMPARE(reddishPixels(pView->viewport()), 0);
     pView->setColour(true);
     QVERIFY(reddishPixels(pView->viewport()) > 10);
+}
+
+// Without wrapping, a repaint draws the pieces of long lines that are in
+// view, not the whole lines beside the pane; what is in view is drawn.
+void TestOutputTextView::repaintDrawsOnlyPiecesInView()
+{
+    auto pView = makeView(false);
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    const QString line(TextLineStore::MaxLineLength, u'#');
+    StyleRuns runs;
+    for (int n = 0; n < TextLineStore::MaxLineLength; n += 2)
+        runs.append(StyleRun{n, 1, red});
+    pView->appendText(line + QStringLiteral("\r\n"), runs);
+    pView->appendText(line, runs);
+    QVERIFY(waitForRepaint(*pView));
+    QScrollBar* pHorizontal = pView->horizontalScrollBar();
+    QVERIFY(pHorizontal->maximum() > 0);
+    for (const int nValue : {0, pHorizontal->maximum() / 2, pHorizontal->maximum()}) {
+        pHorizontal->setValue(nValue);
+        const qint64 nBefore = pView->drawnCharacters();
+        pView->viewport()->repaint();
+        const qint64 nDrawn = pView->drawnCharacters() - nBefore;
+        QVERIFY2(nDrawn <= 2 * 2 * LineLayoutCache::SegmentLength, qPrintable(QString::number(nDrawn)));
+        QVERIFY(reddishPixels(pView->viewport()) > 10);
+    }
 }
 
 void TestOutputTextView::accessibleAttributesOfRuns_data()
