@@ -113,6 +113,7 @@ private slots:
     void wordWrap();
     void typedTextGoesToHook();
     void accessibleText();
+    void accessibleLinesOfALongLine();
     void printsToPdf();
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
@@ -407,6 +408,26 @@ void TestOutputTextView::accessibleText()
     const QRect rect = pText->characterRect(4);
     QVERIFY(!rect.isNull());
     QCOMPARE(pText->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), 4);
+}
+
+// A line longer than the store keeps on one line is read as its stored
+// lines, one after the other, with no character read twice or skipped.
+void TestOutputTextView::accessibleLinesOfALongLine()
+{
+    auto pView = makeView(false);
+    const QString line = QString(TextLineStore::MaxLineLength, u'a') + QStringLiteral("bc");
+    pView->appendText(line + QStringLiteral("\r\nnext"));
+    QAccessibleTextInterface* pText = QAccessible::queryAccessibleInterface(pView.get())->textInterface();
+    QVERIFY(pText);
+    QString strRead;
+    int nStart = 0;
+    int nEnd = 0;
+    for (QString strUnit = pText->textAtOffset(0, QAccessible::LineBoundary, &nStart, &nEnd); nStart >= 0;
+         strUnit = pText->textAfterOffset(nStart, QAccessible::LineBoundary, &nStart, &nEnd)) {
+        QCOMPARE(nStart, int(strRead.size()));
+        strRead += strUnit;
+    }
+    QCOMPARE(strRead, pView->text());
 }
 
 // Printed in points: a pane font of 10 pixels comes out at the least size
