@@ -43,7 +43,9 @@ QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString
     const qsizetype nLength = std::clamp<qsizetype>(text.size() - nStart, 0, SegmentLength);
     if (!entry.layout || entry.layout->text().size() != nLength) {
         QList<QTextLayout::FormatRange> pieceFormats;
-        for (const QTextLayout::FormatRange& range : formats ? formats() : QList<QTextLayout::FormatRange>()) {
+        const QList<QTextLayout::FormatRange> lineFormats =
+            formats ? formats(int(nStart), int(nStart + nLength)) : QList<QTextLayout::FormatRange>();
+        for (const QTextLayout::FormatRange& range : lineFormats) {
             const qsizetype nFrom = std::max<qsizetype>(range.start, nStart);
             const qsizetype nTo = std::min<qsizetype>(range.start + range.length, nStart + nLength);
             if (nFrom < nTo)

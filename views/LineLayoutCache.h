@@ -40,8 +40,9 @@ public:
 
     // The layout of one piece of a line, in the formats of the line's
     // columns; a piece whose text grew since it was laid out (the end of the
-    // open last line) is laid out again.
-    using Formats = std::function<QList<QTextLayout::FormatRange>()>;
+    // open last line) is laid out again. Formats are asked for the columns
+    // [nFrom, nTo) of the piece, and may give more.
+    using Formats = std::function<QList<QTextLayout::FormatRange>(int nFrom, int nTo)>;
     QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats = {});
     static int rowCount(const QTextLayout& layout);
 

@@ -76,7 +76,7 @@ QTextLayout& VisibleLines::layoutOf(int nLine, int nSegment)
     const qint64 nNumber = m_store.firstLineNumber() + nLine;
     if (!m_formatsOf)
         return m_layouts.layout(nNumber, nSegment, m_store.line(nLine));
-    return m_layouts.layout(nNumber, nSegment, m_store.line(nLine), [&] { return m_formatsOf(nLine); });
+    return m_layouts.layout(nNumber, nSegment, m_store.line(nLine), [&](int nFrom, int nTo) { return m_formatsOf(nLine, nFrom, nTo); });
 }
 
 qreal VisibleLines::lineWidth(int nLine)

@@ -24,7 +24,8 @@ public:
         qreal dX;  // left edge of the piece on its row, without wrapping
         QTextLayout* pLayout;
     };
-    using FormatsOf = std::function<QList<QTextLayout::FormatRange>(int nLine)>;
+    // The formats of columns [nFrom, nTo) of a line.
+    using FormatsOf = std::function<QList<QTextLayout::FormatRange>(int nLine, int nFrom, int nTo)>;
 
     VisibleLines(const TextLineStore& store, bool bWrap, const QFont& font);
 
