@@ -52,6 +52,10 @@ public:
 
 private:
     void layOutRow(int nLine, int nTop);
+    // When wrapping, a line that ends in a break flows as one paragraph:
+    // it is laid out whole, as one piece.
+    bool isWhole(int nLine) const;
+    int pieceCount(int nLine) const;
     QTextLayout& layoutOf(int nLine, int nSegment);
 
     const TextLineStore& m_store;
