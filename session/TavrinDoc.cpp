@@ -524,7 +524,9 @@ void CTavrinDoc::FlushDecoder()
 
 void CTavrinDoc::OnFlushTimer()
 {
-    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+    // Nothing is shown from inside a connect or a send (a log that fails
+    // would open its message there): the pause is looked at again later.
+    if (BlockingWait::IsActive() || (m_pSocket && m_pSocket->BytesAvailable() > 0))
         m_flushTimer.start();
     else
         FlushDecoder();
