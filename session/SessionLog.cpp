@@ -1,5 +1,6 @@
 #include "session/SessionLog.h"
 
+#include "framework/DisplayText.h"
 #include "framework/StringTable.h"
 #include "session/StylePalette.h"
 
@@ -10,6 +11,11 @@
 #include <cstring>
 
 namespace {
+
+// The longest file name the system takes, in bytes of UTF-8.
+constexpr qsizetype kMaxFileNameBytes = 255;
+// A log we create is the user's alone; one that is there keeps its permissions.
+constexpr QFile::Permissions kNewLogPermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 #if defined(Q_OS_WIN)
 constexpr QLatin1StringView kLineEnd("\r\n");
@@ -85,14 +91,29 @@ QString SessionLog::FileNameFor(const QString& strName, const QDate& date, Forma
 {
     QString strBase = strName.trimmed();
     for (QChar& ch : strBase) {
-        if (ch.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(ch))
+        if (DisplayText::IsUnsafe(ch.unicode()) || QStringView(u"/\\:*?\"<>|").contains(ch))
             ch = u'_';
     }
     if (strBase.isEmpty() || strBase.startsWith(u'.'))
         strBase.prepend(u"session");
-    return QStringLiteral("%1 %2.%3")
-        .arg(strBase, date.toString(QStringLiteral("yyyy-MM-dd")),
-             format == Format::Html ? QStringLiteral("html") : QStringLiteral("txt"));
+    const QString strSuffix = QStringLiteral(" %1.%2").arg(
+        date.toString(QStringLiteral("yyyy-MM-dd")), format == Format::Html ? QStringLiteral("html") : QStringLiteral("txt"));
+    // The whole name within the system's limit, cut between characters.
+    const qsizetype nRoom = kMaxFileNameBytes - strSuffix.toUtf8().size();
+    qsizetype nBytes = 0;
+    qsizetype nKeep = 0;
+    while (nKeep < strBase.size()) {
+        const bool bPair = strBase[nKeep].isHighSurrogate() && nKeep + 1 < strBase.size()
+            && strBase[nKeep + 1].isLowSurrogate();
+        const qsizetype nUnits = bPair ? 2 : 1;
+        const qsizetype nCharBytes = QStringView(strBase).sliced(nKeep, nUnits).toUtf8().size();
+        if (nBytes + nCharBytes > nRoom)
+            break;
+        nBytes += nCharBytes;
+        nKeep += nUnits;
+    }
+    strBase.truncate(nKeep);
+    return strBase + strSuffix;
 }
 
 bool SessionLog::Open(const QString& strPath, const QDateTime& start)
@@ -109,7 +130,7 @@ bool SessionLog::Open(const QString& strPath, const QDateTime& start)
             last = old.read(1);
     }
     m_file.setFileName(strPath);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kNewLogPermissions)) {
         m_strMessage = LoadString(IDS_LOG_OPEN_FAILED).arg(QDir::toNativeSeparators(strPath), m_file.errorString());
         return false;
     }

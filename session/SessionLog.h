@@ -24,7 +24,8 @@ public:
     enum class Format { Text, Html };
     static Format FormatOf(const QString& strPath);
     // The file name of a log of the definition strName on date: the name
-    // (with what no file name may hold replaced) and the date.
+    // (with what no file name may hold, and what could show it reordered,
+    // replaced; cut to fit the system's length) and the date.
     static QString FileNameFor(const QString& strName, const QDate& date, Format format);
 
     // Opens strPath for appending (creating it if need be) and writes a line

@@ -30,6 +30,15 @@ bool IsAsRead(const QString& strText, const QByteArray& raw)
     return strText.size() <= raw.size() && TextDecoder::DecodeAll(raw) == strText;
 }
 
+// Whether a field goes out as the bytes the file held: only bytes that are
+// not UTF-8 (an older program's text, in a set of its own) and still read as
+// the field's text. UTF-8 is text as we write it, and goes out in the
+// session's character set like any other text.
+bool IsSentAsRead(const QString& strText, const QByteArray& raw)
+{
+    return !QByteArrayView(raw).isValidUtf8() && IsAsRead(strText, raw);
+}
+
 constexpr qint64 kReceiveBlock = 1024;
 // One notification reads at most this much before it hands the event loop
 // back, so that a flooding host never freezes the windows.
@@ -668,11 +677,11 @@ QByteArray CTavrinDoc::ExpandToBytes(const QString& strLine) const
 {
     const auto encode = [this](QStringView text) { return EncodeText(text); };
     const auto stored = [&encode](const QString& strText, const QByteArray& raw) {
-        return IsAsRead(strText, raw) ? raw : encode(strText);
+        return IsSentAsRead(strText, raw) ? raw : encode(strText);
     };
     const QByteArray persona = stored(m_strPersona, m_rawPersona);
     const QByteArray password = stored(m_strPassword, m_rawPassword);
-    if (strLine == m_strConnectString && IsAsRead(m_strConnectString, m_rawConnectString))
+    if (strLine == m_strConnectString && IsSentAsRead(m_strConnectString, m_rawConnectString))
         return Expand(QByteArrayView(m_rawConnectString), [](QByteArrayView bytes) { return bytes; },
                       persona, password);
     return Expand(QStringView(strLine), encode, persona, password);

@@ -84,9 +84,10 @@ public:
     CommandHistory& GetHistory() { return m_history; }
     QString ExpandLine(QString strLine) const;
     // The bytes a line goes out as: expanded as ExpandLine does, with the
-    // persona and password as the file holds them while they are unchanged,
-    // and the rest of the text encoded by EncodeText. The connect string,
-    // unchanged, goes out as the file holds it too.
+    // persona and password as the file holds them while they are unchanged
+    // and not UTF-8 (an older program's bytes), and the rest of the text
+    // encoded by EncodeText. The connect string, unchanged and not UTF-8,
+    // goes out as the file holds it too.
     QByteArray ExpandToBytes(const QString& strLine) const;
     // Text as the session sends it.
     QByteArray EncodeText(QStringView strText) const;

@@ -1,5 +1,7 @@
 #include "views/OutputFinder.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 void OutputFinder::setPattern(const TextLineStore& store, const QString& text)
@@ -26,8 +28,9 @@ void OutputFinder::refresh(const TextLineStore& store)
     if (m_nCurrent >= 0)
         m_nCurrent = std::max(0, m_nCurrent - nDropped);
     const qint64 nFrom = std::max(m_nOpenLine, nFirst);
-    const auto regrown = std::find_if(m_matches.begin(), m_matches.end(), [&](const Match& m) { return m.nNumber >= nFrom; });
-    m_matches.erase(regrown, m_matches.end());
+    // The open line's matches are the last ones.
+    while (!m_matches.empty() && m_matches.back().nNumber >= nFrom)
+        m_matches.pop_back();
     searchFrom(store, int(nFrom - nFirst));
     m_nCurrent = m_matches.empty() ? -1 : std::min(std::max(m_nCurrent, 0), count() - 1);
 }
@@ -56,6 +59,25 @@ bool OutputFinder::step(bool bForward)
         return false;
     m_nCurrent = (m_nCurrent + (bForward ? 1 : count() - 1)) % count();
     return true;
+}
+
+QList<QTextLayout::FormatRange> OutputFinder::formats(qint64 nNumber, int nColumn, int nLength) const
+{
+    QList<QTextLayout::FormatRange> ranges;
+    if (!isActive())
+        return ranges;
+    QTextCharFormat found;
+    found.setBackground(QColor(0xFF, 0xD7, 0x00));
+    found.setForeground(QColor(Qt::black));
+    const auto [nFirst, nLast] = matchesOn(nNumber);
+    for (int n = nFirst; n < nLast; ++n) {
+        const Match& match = m_matches[size_t(n)];
+        const int nFrom = std::max(match.nColumn - nColumn, 0);
+        const int nTo = std::min(match.nColumn + match.nLength - nColumn, nLength);
+        if (nFrom < nTo)
+            ranges.append(QTextLayout::FormatRange{nFrom, nTo - nFrom, found});
+    }
+    return ranges;
 }
 
 std::pair<int, int> OutputFinder::matchesOn(qint64 nNumber) const

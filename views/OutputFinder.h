@@ -3,6 +3,7 @@
 #include "views/TextLineStore.h"
 
 #include <QString>
+#include <QTextLayout>
 
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
     bool step(bool bForward);
     // The matches on a line, as indexes [first, last).
     std::pair<int, int> matchesOn(qint64 nNumber) const;
+    // The matches on columns [nColumn, nColumn + nLength) of a line, counted
+    // from nColumn, marked as found.
+    QList<QTextLayout::FormatRange> formats(qint64 nNumber, int nColumn, int nLength) const;
 
 private:
     void searchFrom(const TextLineStore& store, int nLine);

@@ -1,5 +1,6 @@
 #include "views/OutputTextView.h"
 
+#include "views/OutputPrinter.h"
 #include "views/OutputTailStrip.h"
 #include "views/OutputTextViewAccessible.h"
 
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ constexpr qint64 RepaintInterval = 16;
 
 OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
     : QAbstractScrollArea(pParent)
-    , m_layouts(bWordWrap, font())
+    , m_lines(m_store, bWordWrap, font())
     , m_pTailStrip(new OutputTailStrip(this))
     , m_bWordWrap(bWordWrap)
 {
@@ -53,8 +53,11 @@ OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
         if (!m_bAtEnd)
             m_pTailStrip->update();
     });
-    m_layouts.setWidth(wrapWidth());
+    m_lines.cache().setWidth(wrapWidth());
     m_defaults = StyleFormat::defaultsOf(palette());
+    m_lines.setFormats([this](int nLine) {
+        return m_bColour ? StyleFormat::formats(m_store.runsOf(nLine), m_defaults) : QList<QTextLayout::FormatRange>();
+    });
     updateScrollBars();
 }
 
@@ -65,7 +68,7 @@ void OutputTextView::setColour(bool bColour)
     if (bColour == m_bColour)
         return;
     m_bColour = bColour;
-    m_layouts.clear();
+    m_lines.cache().clear();
     m_pTailStrip->resetLayouts();
     invalidateLayout();
 }
@@ -135,10 +138,10 @@ void OutputTextView::clear()
         QAccessible::updateAccessibility(&event);
     }
     m_store.clear();
-    m_layouts.clear();
+    m_lines.cache().clear();
     setSelection(Position{}, Position{});
     m_nWrappedLastTop = 0;
-    m_nWidestLaidOut = 0;
+    m_lines.resetWidest();
     setFollowing(true);
     updateScrollBars();
     horizontalScrollBar()->setValue(0);
@@ -162,8 +165,8 @@ int OutputTextView::wrapWidth() const
 
 int OutputTextView::contentWidth() const
 {
-    const int nEstimate = m_store.longestLineColumns() * m_layouts.averageCharWidth();
-    return std::max(nEstimate, m_nWidestLaidOut) + 2 * TextMargin;
+    const int nEstimate = m_store.longestLineColumns() * m_lines.cache().averageCharWidth();
+    return std::max(nEstimate, m_lines.widestLaidOut()) + 2 * TextMargin;
 }
 
 void OutputTextView::syncScrollBars()
@@ -183,7 +186,7 @@ void OutputTextView::updateScrollBars()
 {
     const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
     QScrollBar* pVertical = verticalScrollBar();
-    const int nRows = std::max(1, viewport()->height() / m_layouts.lineHeight());
+    const int nRows = std::max(1, viewport()->height() / m_lines.cache().lineHeight());
     int nMax = std::max(0, lineCount() - nRows);
     if (m_bWordWrap)
         nMax = std::max(nMax, std::min(m_nWrappedLastTop, lineCount() - 1));
@@ -196,7 +199,7 @@ void OutputTextView::updateScrollBars()
         QScrollBar* pHorizontal = horizontalScrollBar();
         pHorizontal->setRange(0, std::max(0, contentWidth() - viewport()->width()));
         pHorizontal->setPageStep(viewport()->width());
-        pHorizontal->setSingleStep(m_layouts.averageCharWidth());
+        pHorizontal->setSingleStep(m_lines.cache().averageCharWidth());
     }
 }
 
@@ -205,10 +208,10 @@ void OutputTextView::scrollEndIntoViewHorizontally()
     if (m_bWordWrap)
         return;
     QScrollBar* pHorizontal = horizontalScrollBar();
-    const int nCharWidth = m_layouts.averageCharWidth();
+    const int nCharWidth = m_lines.cache().averageCharWidth();
     // The open line's laid-out width: an estimate from its columns drifts
     // on a long line.
-    const int nEnd = int(std::ceil(lineWidth(lineCount() - 1)));
+    const int nEnd = int(std::ceil(m_lines.lineWidth(lineCount() - 1)));
     pHorizontal->setMaximum(std::max(pHorizontal->maximum(), contentWidth() - viewport()->width()));
     const int nVisible = viewport()->width() - 2 * TextMargin - nCharWidth;
     if (nEnd < pHorizontal->value())
@@ -260,104 +263,24 @@ void OutputTextView::layOutVisible()
     if (m_bLayoutValid)
         return;
     const QScopedValueRollback<bool> layingOut(m_bLayingOut, true);
-    m_visible.clear();
-    const QScrollBar* pVertical = verticalScrollBar();
-    if (pVertical->value() >= pVertical->maximum())
-        layOutFromBottom();
-    else
-        layOutFrom(pVertical->value());
-    m_layouts.prune();
+    QScrollBar* pVertical = verticalScrollBar();
+    if (pVertical->value() >= pVertical->maximum()) {
+        m_lines.layOutFromBottom(viewport()->height());
+        if (m_bWordWrap) {
+            const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
+            m_nWrappedLastTop = m_lines.pieces().front().nLine;
+            pVertical->setMaximum(m_nWrappedLastTop);
+            pVertical->setValue(m_nWrappedLastTop);
+        }
+    } else {
+        m_lines.layOutFrom(pVertical->value(), viewport()->height());
+    }
     m_bLayoutValid = true;
     if (!m_bWordWrap) {
         const int nMax = std::max(0, contentWidth() - viewport()->width());
         if (nMax > horizontalScrollBar()->maximum())
             horizontalScrollBar()->setMaximum(nMax);
     }
-}
-
-// Pieces of lines from the last one up, until the pane is full.
-void OutputTextView::layOutFromBottom()
-{
-    const int nLineHeight = m_layouts.lineHeight();
-    int nTop = viewport()->height();
-    for (int n = lineCount() - 1; n >= 0 && nTop > 0; --n) {
-        if (!m_bWordWrap) {
-            nTop -= nLineHeight;
-            layOutRow(n, nTop);
-            continue;
-        }
-        for (int k = LineLayoutCache::segmentCount(m_store.line(n).size()) - 1; k >= 0 && nTop > 0; --k) {
-            QTextLayout& layout = layoutOf(n, k);
-            nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
-            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
-        }
-    }
-    std::sort(m_visible.begin(), m_visible.end(), [](const VisibleLine& a, const VisibleLine& b) {
-        return std::pair(a.nLine, a.nSegment) < std::pair(b.nLine, b.nSegment);
-    });
-    // Text shorter than the pane starts at the top, as after a Clear.
-    if (nTop > 0) {
-        for (VisibleLine& line : m_visible)
-            line.nTop -= nTop;
-    }
-    if (m_bWordWrap) {
-        const QScopedValueRollback<bool> adjusting(m_bAdjusting, true);
-        m_nWrappedLastTop = m_visible.front().nLine;
-        verticalScrollBar()->setMaximum(m_nWrappedLastTop);
-        verticalScrollBar()->setValue(m_nWrappedLastTop);
-    }
-}
-
-void OutputTextView::layOutFrom(int nFirstLine)
-{
-    const int nLineHeight = m_layouts.lineHeight();
-    const int nHeight = viewport()->height();
-    int nTop = 0;
-    // At least one line, so that hit-testing has a line even in a pane of no height.
-    for (int n = nFirstLine; n < lineCount() && (m_visible.empty() || nTop < nHeight); ++n) {
-        if (!m_bWordWrap) {
-            layOutRow(n, nTop);
-            nTop += nLineHeight;
-            continue;
-        }
-        const int nPieces = LineLayoutCache::segmentCount(m_store.line(n).size());
-        for (int k = 0; k < nPieces && (m_visible.empty() || nTop < nHeight); ++k) {
-            QTextLayout& layout = layoutOf(n, k);
-            m_visible.push_back(VisibleLine{n, k, nTop, 0, &layout});
-            nTop += LineLayoutCache::rowCount(layout) * nLineHeight;
-        }
-    }
-}
-
-// Without wrapping, the pieces of a line side by side on one row.
-void OutputTextView::layOutRow(int nLine, int nTop)
-{
-    qreal dX = 0;
-    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
-        QTextLayout& layout = layoutOf(nLine, k);
-        m_visible.push_back(VisibleLine{nLine, k, nTop, dX, &layout});
-        dX += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
-    }
-    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dX)));
-}
-
-QTextLayout& OutputTextView::layoutOf(int nLine, int nSegment)
-{
-    if (!m_bColour || !m_store.hasStyles())
-        return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine));
-    return m_layouts.layout(m_store.firstLineNumber() + nLine, nSegment, m_store.line(nLine),
-                            [&] { return StyleFormat::formats(m_store.runsOf(nLine), m_defaults); });
-}
-
-qreal OutputTextView::lineWidth(int nLine)
-{
-    qreal dWidth = 0;
-    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
-        const QTextLayout& layout = layoutOf(nLine, k);
-        dWidth += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
-    }
-    m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dWidth)));
-    return dWidth;
 }
 
 void OutputTextView::paintEvent(QPaintEvent* pEvent)
@@ -369,9 +292,9 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
     painter.setPen(palette().color(QPalette::Text));
     const QRectF clip = pEvent->rect();
     const QTextCharFormat format = OutputSelection::highlight(this);
-    const int nLineHeight = m_layouts.lineHeight();
+    const int nLineHeight = m_lines.cache().lineHeight();
     const qreal x = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
-    for (const VisibleLine& line : m_visible) {
+    for (const VisibleLines::Piece& line : m_lines.pieces()) {
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
@@ -380,33 +303,19 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
 }
 
 // Find's matches, then the selection over them.
-QList<QTextLayout::FormatRange> OutputTextView::decorations(const VisibleLine& piece,
+QList<QTextLayout::FormatRange> OutputTextView::decorations(const VisibleLines::Piece& piece,
                                                             const QTextCharFormat& selection) const
 {
     const int nOffset = piece.nSegment * LineLayoutCache::SegmentLength;
     const int nLength = int(piece.pLayout->text().size());
-    QList<QTextLayout::FormatRange> ranges;
-    if (m_finder.isActive()) {
-        QTextCharFormat found;
-        found.setBackground(QColor(0xFF, 0xD7, 0x00));
-        found.setForeground(QColor(Qt::black));
-        const auto [nFirst, nLast] = m_finder.matchesOn(m_store.firstLineNumber() + piece.nLine);
-        for (int n = nFirst; n < nLast; ++n) {
-            const OutputFinder::Match& match = m_finder.match(n);
-            const int nFrom = std::max(match.nColumn - nOffset, 0);
-            const int nTo = std::min(match.nColumn + match.nLength - nOffset, nLength);
-            if (nFrom < nTo)
-                ranges.append(QTextLayout::FormatRange{nFrom, nTo - nFrom, found});
-        }
-    }
-    ranges += m_selection.formats(piece.nLine, nOffset, nLength, selection);
-    return ranges;
+    return m_finder.formats(m_store.firstLineNumber() + piece.nLine, nOffset, nLength)
+        + m_selection.formats(piece.nLine, nOffset, nLength, selection);
 }
 
 void OutputTextView::resizeEvent(QResizeEvent* pEvent)
 {
     QAbstractScrollArea::resizeEvent(pEvent);
-    m_layouts.setWidth(wrapWidth());
+    m_lines.cache().setWidth(wrapWidth());
     m_pTailStrip->place();
     if (m_bWordWrap)
         m_nWrappedLastTop = 0;
@@ -418,16 +327,16 @@ void OutputTextView::changeEvent(QEvent* pEvent)
 {
     QAbstractScrollArea::changeEvent(pEvent);
     if (pEvent->type() == QEvent::FontChange) {
-        m_layouts.setFont(font());
-        m_layouts.setWidth(wrapWidth());
+        m_lines.cache().setFont(font());
+        m_lines.cache().setWidth(wrapWidth());
         m_nWrappedLastTop = 0;
-        m_nWidestLaidOut = 0;
+        m_lines.resetWidest();
         updateScrollBars();
         invalidateLayout();
     } else if (pEvent->type() == QEvent::PaletteChange) {
         // Colours are resolved against the pane's own, with the contrast rule.
         m_defaults = StyleFormat::defaultsOf(palette());
-        m_layouts.clear();
+        m_lines.cache().clear();
         m_pTailStrip->resetLayouts();
         invalidateLayout();
     } else if (pEvent->type() == QEvent::ActivationChange) {
@@ -496,27 +405,8 @@ bool OutputTextView::handleTypedText(QKeyEvent* pEvent)
 OutputTextView::Position OutputTextView::positionAt(QPoint point)
 {
     layOutVisible();
-    const int nLineHeight = m_layouts.lineHeight();
-    const VisibleLine& last = m_visible.back();
-    const int nLastRows = LineLayoutCache::rowCount(*last.pLayout);
-    if (point.y() >= last.nTop + nLastRows * nLineHeight)
-        return Position{last.nLine, int(m_store.line(last.nLine).size())};
     const qreal x = point.x() - TextMargin + (m_bWordWrap ? 0 : horizontalScrollBar()->value());
-    const VisibleLine* pHit = &last;
-    for (const VisibleLine& line : m_visible) {
-        if (point.y() < line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight) {
-            pHit = &line;
-            break;
-        }
-    }
-    // Without wrapping, the pieces of the line share its row: the one under x.
-    for (const VisibleLine* p = pHit + 1; !m_bWordWrap && p <= &last && p->nLine == pHit->nLine && p->dX <= x; ++p)
-        pHit = p;
-    const int nRows = LineLayoutCache::rowCount(*pHit->pLayout);
-    const int nRow = std::clamp((point.y() - pHit->nTop) / nLineHeight, 0, nRows - 1);
-    const QTextLine row = pHit->pLayout->lineAt(nRow);
-    const int nColumn = row.isValid() ? row.xToCursor(x - pHit->dX) : 0;
-    return Position{pHit->nLine, pHit->nSegment * LineLayoutCache::SegmentLength + nColumn};
+    return m_lines.positionAt(QPointF(x, point.y()));
 }
 
 void OutputTextView::mousePressEvent(QMouseEvent* pEvent)
@@ -677,25 +567,9 @@ void OutputTextView::showMatch()
 
 QRect OutputTextView::characterRect(qint64 nOffset)
 {
-    const Position pos = m_store.positionAt(nOffset);
     layOutVisible();
-    const int nSegment = std::min(pos.column / LineLayoutCache::SegmentLength,
-                                  LineLayoutCache::segmentCount(m_store.line(pos.line).size()) - 1);
-    const auto it = std::find_if(m_visible.begin(), m_visible.end(), [&](const VisibleLine& line) {
-        return line.nLine == pos.line && line.nSegment == nSegment;
-    });
-    if (it == m_visible.end())
-        return QRect();
-    const int nColumn = pos.column - nSegment * LineLayoutCache::SegmentLength;
-    const QTextLine row = it->pLayout->lineForTextPosition(nColumn);
-    if (!row.isValid())
-        return QRect();
-    const bool bLast = nColumn >= int(it->pLayout->text().size());
-    const qreal x0 = row.cursorToX(nColumn);
-    const qreal x1 = bLast ? x0 + m_layouts.averageCharWidth() : row.cursorToX(nColumn + 1);
-    const int nLeft = TextMargin + int(it->dX) - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
-    return QRect(nLeft + int(std::floor(x0)), it->nTop + row.lineNumber() * m_layouts.lineHeight(),
-                 std::max(1, int(std::ceil(x1 - x0))), m_layouts.lineHeight());
+    const QRect rect = m_lines.characterRect(m_store.positionAt(nOffset));
+    return rect.isNull() ? rect : rect.translated(TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value()), 0);
 }
 
 qint64 OutputTextView::offsetAt(const QPoint& point)
@@ -709,22 +583,12 @@ void OutputTextView::scrollToOffset(qint64 nOffset)
 {
     const int nLine = m_store.positionAt(nOffset).line;
     layOutVisible();  // also brings the scroll bars up to date
-    for (const VisibleLine& line : m_visible) {
-        if (line.nLine == nLine && line.nTop >= 0)
-            return;
-    }
+    if (m_lines.showsLine(nLine))
+        return;
     verticalScrollBar()->setValue(std::min(nLine, verticalScrollBar()->maximum()));
 }
 
-// Printing is rare, so a document filled once per job does the pagination.
-void OutputTextView::print(QPagedPaintDevice* pPrinter) const
+void OutputTextView::print(QPagedPaintDevice* pPrinter, const QString& strTitle) const
 {
-    QTextDocument document;
-    document.setDefaultFont(font());
-    QTextOption option = document.defaultTextOption();
-    option.setTabStopDistance(qreal(TextLineStore::TabColumns * m_layouts.averageCharWidth()));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    document.setDefaultTextOption(option);
-    document.setPlainText(m_store.text());
-    document.print(pPrinter);
+    OutputPrinter::print(m_store, OutputPrinter::Options{font(), qreal(logicalDpiY()), m_bColour, strTitle}, pPrinter);
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "views/LineLayoutCache.h"
 #include "views/OutputFinder.h"
 #include "views/OutputSelection.h"
 #include "views/StyleFormat.h"
 #include "views/TextLineStore.h"
+#include "views/VisibleLines.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QTextLayout>
 #include <QTimer>
-
-#include <vector>
 
 class OutputTailStrip;
 class QPagedPaintDevice;
@@ -38,11 +36,11 @@ public:
     void clear();
     // Oldest lines beyond this many are dropped; 0 keeps everything.
     void setMaxLines(int nLines);
+    int maxLines() const { return m_store.maxLines(); }
     // Whether the pane shows the end as text arrives; the reader leaves it by
     // scrolling away and comes back by scrolling to the end.
     bool followsEnd() const { return m_bAtEnd; }
     void followEnd();
-    int maxLines() const { return m_store.maxLines(); }
 
     bool wordWrap() const { return m_bWordWrap; }
     // Off, the text shows in the pane's colours alone.
@@ -53,7 +51,7 @@ public:
     QString text() const { return m_store.text(); }
     int lineCount() const { return m_store.lineCount(); }
     const TextLineStore& lineStore() const { return m_store; }
-    const LineLayoutCache& layoutCache() const { return m_layouts; }
+    const LineLayoutCache& layoutCache() const { return m_lines.cache(); }
 
     bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
@@ -74,8 +72,9 @@ public:
     qint64 offsetAt(const QPoint& point);
     void scrollToOffset(qint64 nOffset);
 
-    // The whole text in the pane's font, page after page.
-    void print(QPagedPaintDevice* pPrinter) const;
+    // The whole text in the pane's font at its point size, page after page,
+    // with the title in every page's header.
+    void print(QPagedPaintDevice* pPrinter, const QString& strTitle = QString()) const;
 
 public slots:
     void copy() const;
@@ -102,15 +101,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
-    // A piece of a line in view (see LineLayoutCache).
-    struct VisibleLine {
-        int nLine;
-        int nSegment;
-        int nTop;
-        qreal dX;  // left edge of the piece on its row, without wrapping
-        QTextLayout* pLayout;
-    };
-
     void trimFront(int nLines);
     void setFollowing(bool bFollowing);
     void syncScrollBars();
@@ -121,21 +111,15 @@ private:
     void invalidateLayout();
     void scheduleRepaint();
     void layOutVisible();
-    void layOutFromBottom();
-    void layOutFrom(int nFirstLine);
-    void layOutRow(int nLine, int nTop);
-    QTextLayout& layoutOf(int nLine, int nSegment);
-    qreal lineWidth(int nLine);
     Position positionAt(QPoint point);
     void setSelection(Position anchor, Position cursor);
     void publishSelection();
     void showMatch();
-    QList<QTextLayout::FormatRange> decorations(const VisibleLine& piece, const QTextCharFormat& selection) const;
+    QList<QTextLayout::FormatRange> decorations(const VisibleLines::Piece& piece, const QTextCharFormat& selection) const;
     void offerSelectionToSystem() const;
 
     TextLineStore m_store;
-    LineLayoutCache m_layouts;
-    std::vector<VisibleLine> m_visible;
+    VisibleLines m_lines;
     OutputTailStrip* m_pTailStrip;
     QTimer m_repaintTimer;
     QElapsedTimer m_sincePaint;
@@ -145,7 +129,6 @@ private:
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.
     int m_nWrappedLastTop = 0;
-    int m_nWidestLaidOut = 0;
     const bool m_bWordWrap;
     bool m_bColour = true;
     bool m_bAtEnd = true;

@@ -4,7 +4,11 @@
 #include <QFont>
 #include <QPalette>
 
+#include <QHashFunctions>
+
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
 StyleFormat::Defaults StyleFormat::defaultsOf(const QPalette& palette)
 {
@@ -109,11 +113,29 @@ QString StyleFormat::html(const TextLineStore& store, TextLineStore::Position fr
         .arg(body);
 }
 
-QList<QTextLayout::FormatRange> StyleFormat::formats(std::span<const StyleRunStore::Run> runs, const Defaults& defaults)
+// Resolving a colour with the contrast rule takes far longer than laying out
+// a run, and a session uses few styles: formats are kept by style and
+// default colours (all on the one GUI thread), up to a bound.
+QList<QTextLayout::FormatRange> StyleFormat::formats(StyleRunStore::Runs runs, const Defaults& defaults)
 {
+    using Key = std::array<quint32, 6>;
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return qHashRange(key.begin(), key.end()); }
+    };
+    static std::unordered_map<Key, QTextCharFormat, KeyHash> cache;
     QList<QTextLayout::FormatRange> result;
     result.reserve(qsizetype(runs.size()));
-    for (const StyleRunStore::Run& run : runs)
-        result.append(QTextLayout::FormatRange{run.nStart, run.nLength, format(run.style, defaults)});
+    for (const StyleRunStore::Run& run : runs) {
+        const TextStyle& style = run.style;
+        const Key key{style.nForeground, style.nBackground, quint32(style.nFlags) << 8 | style.nUnderlineStyle,
+                      defaults.nForeground, defaults.nBackground, defaults.nLink};
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            if (cache.size() >= 4096)
+                cache.clear();
+            it = cache.emplace(key, format(style, defaults)).first;
+        }
+        result.append(QTextLayout::FormatRange{run.nStart, run.nLength, it->second});
+    }
     return result;
 }

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QTextLayout>
 
-#include <span>
 
 class QPalette;
 
@@ -28,7 +27,7 @@ public:
     static Defaults onWhite();
     static StylePalette::Colors colours(const TextStyle& style, const Defaults& defaults);
     static QTextCharFormat format(const TextStyle& style, const Defaults& defaults);
-    static QList<QTextLayout::FormatRange> formats(std::span<const StyleRunStore::Run> runs, const Defaults& defaults);
+    static QList<QTextLayout::FormatRange> formats(StyleRunStore::Runs runs, const Defaults& defaults);
     // Text from one position to another as HTML with its colours and
     // attributes; empty when none of it has a style.
     static QString html(const TextLineStore& store, TextLineStore::Position from, TextLineStore::Position to,

@@ -1,6 +1,7 @@
 #include "views/TavrinView.h"
 
 #include "framework/CmdUI.h"
+#include "framework/DisplayText.h"
 #include "framework/Printing.h"
 #include "framework/StringTable.h"
 #include "res/CommandIds.h"
@@ -177,6 +178,11 @@ void CTavrinView::resizeEvent(QResizeEvent* pEvent)
     PlaceFindBar();
 }
 
+QString CTavrinView::PrintTitle() const
+{
+    return GetDocument() ? DisplayText::Safe(GetDocument()->m_strName) : QString();
+}
+
 bool CTavrinView::OnCmdMsg(int nID, CmdUI* pCmdUI)
 {
     switch (nID) {
@@ -198,11 +204,11 @@ bool CTavrinView::OnCmdMsg(int nID, CmdUI* pCmdUI)
         return true;
     case ID_FILE_PRINT:
         if (!pCmdUI)
-            Printing::Print(this, [this](QPrinter* pPrinter) { print(pPrinter); });
+            Printing::Print(this, [this](QPrinter* pPrinter) { print(pPrinter, PrintTitle()); });
         return true;
     case ID_FILE_PRINT_PREVIEW:
         if (!pCmdUI)
-            Printing::Preview(this, [this](QPrinter* pPrinter) { print(pPrinter); });
+            Printing::Preview(this, [this](QPrinter* pPrinter) { print(pPrinter, PrintTitle()); });
         return true;
     default:
         return false;

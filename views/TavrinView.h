@@ -53,6 +53,7 @@ protected:
 private:
     CChildFrame* GetParentFrame() const;
     void PlaceFindBar();
+    QString PrintTitle() const;
 
     FindBar* m_pFindBar = nullptr;
     // Tells the session this pane's size in characters, if its window is

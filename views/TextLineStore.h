@@ -70,7 +70,7 @@ public:
     int longestLineColumns() const;
     int lastLineColumns() const { return m_nOpenColumns; }
     // The style runs of a line, in its columns.
-    std::span<const StyleRunStore::Run> runsOf(int nLine) const { return m_runs.runsOf(m_nDropped + nLine); }
+    StyleRunStore::Runs runsOf(int nLine) const { return m_runs.runsOf(m_nDropped + nLine); }
     bool hasStyles() const { return !m_runs.isEmpty(); }
 
     // The word (or the run of spaces or punctuation) around a column, as the

@@ -3,6 +3,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+bool ResetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
 double PeakResidentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));

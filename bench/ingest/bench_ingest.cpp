@@ -14,6 +14,14 @@
 //   flood_repaints    how often the pane painted during the flood;
 //   append_only_us_*, repaint_us_*  the two parts of append_us_*: the append
 //                     alone, and one forced repaint;
+//   ingest_colour_MBps, max_event_gap_ms_colour, peak_rss_colour_MB  the same
+//                     flood with SGR colour on every line (16 and 256 colours,
+//                     bold, backgrounds), parsed by the session into style
+//                     runs; its peak counted from a reset after the plain one;
+//   colour_ratio      ingest_colour_MBps / ingest_MBps;
+//   append_colour_us_1k/10k/50k  append_us_* with a style run for every
+//                     20 characters (runs made here, not parsed), and its
+//                     two parts, append_only_colour_us_* and repaint_colour_us_*;
 //   ingest_noline_MBps, max_event_gap_ms_noline  the same flood of 64 MiB
 //                     with no line break at all (letters and digits only),
 //                     into a pane with word wrap on.
@@ -59,10 +67,21 @@ public:
     void AppendText(const QString& strText) override
     {
         CTavrinView::AppendText(strText);
+        count(strText);
+    }
+    void AppendStyledText(const QString& strText, const StyleRuns& runs) override
+    {
+        CTavrinView::AppendStyledText(strText, runs);
+        m_runs += runs.size();
+        count(strText);
+    }
+    void count(const QString& strText)
+    {
         m_characters += strText.size();
         if (m_done && m_characters >= m_target)
             m_done->quit();
     }
+    qint64 m_runs = 0;
 
     qint64 m_characters = 0;
     qint64 m_target = 0;
@@ -122,7 +141,28 @@ struct Flood {
     double longestGapMs = 0;
     double peakRssMB = 0;
     int repaints = 0;
+    qint64 runs = 0;
 };
+
+// Coloured MUD text: every line in colour, by the basic 16 (bold brightens
+// 30-37) and by the 256-colour palette, some with a background, each reset
+// at its end.
+QByteArray ColourPattern()
+{
+    QByteArray pattern;
+    const QByteArray plain = MudPattern();
+    const QList<QByteArray> lines = plain.split('\n');
+    for (qsizetype n = 0; n + 1 < lines.size(); ++n) {
+        QByteArray line = lines[n];
+        line.replace("\x1b[0m", "").replace("\x1b[1;3", "\x1b[3");
+        const qsizetype nHalf = line.size() / 2;
+        QByteArray first = n % 2 ? "\x1b[1;3" + QByteArray::number(n % 8) + "m" : "\x1b[38;5;" + QByteArray::number(16 + n % 216) + "m";
+        QByteArray second = n % 3 ? "\x1b[9" + QByteArray::number(n % 8) + ";4" + QByteArray::number((n + 3) % 8) + "m"
+                                  : "\x1b[38;5;" + QByteArray::number(232 + n % 24) + "m";
+        pattern += first + line.left(nHalf) + second + line.mid(nHalf) + "\x1b[0m\n";
+    }
+    return pattern;
+}
 
 // Text with no line break and no space in it, as a broken host or a binary
 // file sends it.
@@ -169,6 +209,7 @@ Flood runFlood(const QByteArray& pattern)
     result.megabytesPerSecond = double(kFloodBytes) / 1e6 / (double(nElapsed) / 1e9);
     result.longestGapMs = gaps.longestMs();
     result.repaints = view.m_paints - nPaintsBefore;
+    result.runs = view.m_runs;
     result.peakRssMB = PeakResidentMegabytes();
     return result;
 }
@@ -181,21 +222,33 @@ struct AppendCost {
 
 // A repaint after every 16 appends (some 200 new lines) lays out a whole
 // page of new text each time, as every repaint during a flood does.
-AppendCost appendCost(const std::vector<QString>& blocks, int nLines)
+AppendCost appendCost(const std::vector<QString>& blocks, int nLines, bool bColour = false)
 {
     CTavrinView view;
     view.setMaxLines(nLines);
     ShowPane(view);
     size_t nNext = 0;
+    const auto append = [&] {
+        const QString& block = blocks[nNext++ % blocks.size()];
+        if (!bColour)
+            return view.AppendText(block);
+        StyleRuns runs;
+        for (qsizetype n = 0; n + 10 < block.size(); n += 20) {
+            TextStyle style;
+            style.nForeground = (n / 20) % 2 ? (TextStyle::kAnsi | quint32(n % 16)) : (TextStyle::kPalette | quint32(n % 256));
+            runs.append(StyleRun{n, 10, style});
+        }
+        view.AppendStyledText(block, runs);
+    };
     while (view.lineCount() < nLines)
-        view.AppendText(blocks[nNext++ % blocks.size()]);
+        append();
     view.viewport()->repaint();
 
     QElapsedTimer clock;
     clock.start();
     qint64 nRepaintNs = 0;
     for (int n = 1; n <= kAppends; ++n) {
-        view.AppendText(blocks[nNext++ % blocks.size()]);
+        append();
         if (n % kAppendsPerRepaint == 0) {
             const qint64 nStart = clock.nsecsElapsed();
             view.viewport()->repaint();
@@ -219,12 +272,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const Flood flood = runFlood(MudPattern());
+    const bool bReset = ResetPeakResident();
+    const Flood colour = runFlood(ColourPattern());
+    if (bReset)
+        ResetPeakResident();
     const Flood noLine = runFlood(NoLinePattern());
     const std::vector<QString> blocks = MudTextBlocks(kBlockCharacters);
     const std::pair<const char*, int> sizes[] = {{"1k", 1000}, {"10k", 10000}, {"50k", 50000}};
     AppendCost costs[3];
-    for (int n = 0; n < 3; ++n)
+    AppendCost colourCosts[3];
+    for (int n = 0; n < 3; ++n) {
         costs[n] = appendCost(blocks, sizes[n].second);
+        colourCosts[n] = appendCost(blocks, sizes[n].second, true);
+    }
 
     std::printf("ingest_MBps %.1f\n", flood.megabytesPerSecond);
     std::printf("peak_rss_MB %.1f\n", flood.peakRssMB);
@@ -236,7 +296,18 @@ int main(int argc, char** argv)
         std::printf("append_only_us_%s %.2f\n", sizes[n].first, costs[n].appendUs);
     for (int n = 0; n < 3; ++n)
         std::printf("repaint_us_%s %.1f\n", sizes[n].first, costs[n].repaintUs);
+    std::printf("ingest_colour_MBps %.1f\n", colour.megabytesPerSecond);
+    std::printf("colour_ratio %.2f\n", colour.megabytesPerSecond / flood.megabytesPerSecond);
+    std::printf("max_event_gap_ms_colour %.2f\n", colour.longestGapMs);
+    std::printf(bReset ? "peak_rss_colour_MB %.1f\n" : "peak_rss_colour_MB %.1f (process peak, not reset)\n", colour.peakRssMB);
+    std::printf("flood_runs_colour %lld\n", colour.runs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_colour_us_%s %.2f\n", sizes[n].first, colourCosts[n].withRepaintUs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("append_only_colour_us_%s %.2f\n", sizes[n].first, colourCosts[n].appendUs);
+    for (int n = 0; n < 3; ++n)
+        std::printf("repaint_colour_us_%s %.1f\n", sizes[n].first, colourCosts[n].repaintUs);
     std::printf("ingest_noline_MBps %.1f\n", noLine.megabytesPerSecond);
     std::printf("max_event_gap_ms_noline %.2f\n", noLine.longestGapMs);
-    return flood.complete && noLine.complete ? 0 : 1;
+    return flood.complete && colour.complete && noLine.complete ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "session/TavrinDoc.h"
 #include "framework/BlockingWait.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/RunningApp.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
@@ -76,31 +77,14 @@ class TestMainFrame : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_pDir = nullptr;
-    MemoryCredentialStore* m_pStore = nullptr;
-    FakeHost* m_pHost = nullptr;
-    CTavrinApp* m_pApp = nullptr;
+    RunningApp* m_pRun = nullptr;
 
     QString WriteSession(const QString& strFileName, bool bAutoConnect = true, quint16 nPort = 0)
     {
-        const QString strPath = m_pDir->filePath(strFileName);
-        QDir().mkpath(QFileInfo(strPath).absolutePath());
-        CTavrinDoc doc;
-        doc.m_strName = QStringLiteral("Keep");
-        doc.m_strHostName = QStringLiteral("127.0.0.1");
-        doc.m_nPort = nPort ? nPort : m_pHost->port();
-        doc.m_bAutoConnect = bAutoConnect;
-        return doc.OnSaveDocument(strPath) ? strPath : QString();
+        return m_pRun->WriteSession(strFileName, bAutoConnect, nPort);
     }
-    bool Start(const QStringList& arguments = {})
-    {
-        m_pApp = new CTavrinApp;
-        if (!m_pApp->InitInstance(arguments))
-            return false;
-        QApplication::setActiveWindow(m_pApp->GetMainWnd());
-        return QTest::qWaitForWindowActive(m_pApp->GetMainWnd());
-    }
-    CMainFrame* Frame() const { return m_pApp->GetMainWnd(); }
+    bool Start(const QStringList& arguments = {}) { return m_pRun->Start(arguments); }
+    CMainFrame* Frame() const { return m_pRun->Frame(); }
     bool Enabled(int nID) const
     {
         Frame()->GetRouter()->UpdateAll();
@@ -108,24 +92,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_pDir = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", m_pDir->filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
-        m_pStore = new MemoryCredentialStore;
-        m_pHost = new FakeHost;
-        Printing::SetDialogsEnabled(false);
-    }
+    void init() { m_pRun = new RunningApp; }
     void cleanup()
     {
-        delete m_pApp;
-        m_pApp = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete m_pHost;
-        delete m_pStore;
-        delete m_pDir;
+        delete m_pRun;
+        m_pRun = nullptr;
     }
 
     void noSessionOffersFileViewHelp()
@@ -153,7 +124,7 @@ private slots:
     {
         const QString strPath = WriteSession("keep.mud");
         QVERIFY(Start({strPath}));
-        QVERIFY(m_pHost->waitForConnection());
+        QVERIFY(m_pRun->host.waitForConnection());
         QCOMPARE(MenuTitles(Frame()), (QStringList{"&File", "&Edit", "&View", "&Session", "&Window", "&Help"}));
         QCOMPARE(MenuItems(Frame(), "&File"),
                  (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...", "-",
@@ -169,7 +140,7 @@ private slots:
         QVERIFY(Enabled(ID_EDIT_CLEARWINDOW));
         Frame()->GetRouter()->Execute(ID_SESSION_CONNECT);
         QCOMPARE(MenuItems(Frame(), "&Session"), (QStringList{"Connect", "Log to File..."}));
-        QVERIFY(m_pHost->waitForClientDisconnected());
+        QVERIFY(m_pRun->host.waitForClientDisconnected());
     }
 
     void preferenceCheckMarks_data()
@@ -198,7 +169,7 @@ private slots:
     void maskMarkFollowsTheActiveSession()
     {
         QVERIFY(Start({WriteSession("keep.mud")}));
-        QVERIFY(m_pHost->waitForConnection());
+        QVERIFY(m_pRun->host.waitForConnection());
         CTavrinDoc* pFirst = Frame()->GetActiveDocument();
         QLabel* pMark = nullptr;
         for (QLabel* pLabel : Frame()->statusBar()->findChildren<QLabel*>()) {
@@ -209,7 +180,7 @@ private slots:
         QVERIFY(!pMark->isVisible());
         pFirst->SetInputMasked(true);
         QVERIFY(pMark->isVisible());
-        m_pApp->OpenDocumentFile(WriteSession("other.mud", false));
+        m_pRun->pApp->OpenDocumentFile(WriteSession("other.mud", false));
         QTRY_VERIFY(Frame()->GetActiveDocument() != pFirst);
         QVERIFY(!pMark->isVisible());
         Frame()->GetMdiArea()->activatePreviousSubWindow();
@@ -222,7 +193,7 @@ private slots:
     void printFollowsTheActivePane()
     {
         QVERIFY(Start({WriteSession("keep.mud")}));
-        QVERIFY(m_pHost->waitForConnection());
+        QVERIFY(m_pRun->host.waitForConnection());
         CChildFrame* pChild = Frame()->GetActiveFrame();
         QVERIFY(pChild);
         QTRY_VERIFY(pChild->GetSendView()->hasFocus());
@@ -279,13 +250,13 @@ private slots:
     void printingWritesThePaneText()
     {
         QVERIFY(Start({WriteSession("keep.mud")}));
-        QVERIFY(m_pHost->waitForConnection());
+        QVERIFY(m_pRun->host.waitForConnection());
         CChildFrame* pChild = Frame()->GetActiveFrame();
-        m_pHost->send("The Gate of the Keep\r\nA heavy portcullis bars the way north.\r\n");
+        m_pRun->host.send("The Gate of the Keep\r\nA heavy portcullis bars the way north.\r\n");
         QTRY_VERIFY(pChild->GetOutputView()->text().contains("portcullis"));
         pChild->SetActiveView(pChild->GetOutputView());
         QTRY_VERIFY(pChild->GetOutputView()->hasFocus());
-        const QString strPdf = m_pDir->filePath("pane.pdf");
+        const QString strPdf = m_pRun->dir.filePath("pane.pdf");
         Printing::Printer()->setOutputFormat(QPrinter::PdfFormat);
         Printing::Printer()->setOutputFileName(strPdf);
         QVERIFY(Frame()->GetRouter()->Execute(ID_FILE_PRINT));
@@ -303,11 +274,11 @@ private slots:
     {
         const QString strFirst = WriteSession("first.mud", false);
         QVERIFY(Start({strFirst}));
-        QCOMPARE(m_pApp->GetRecentFileList().GetFiles(), QStringList{strFirst});
+        QCOMPARE(m_pRun->pApp->GetRecentFileList().GetFiles(), QStringList{strFirst});
         CTavrinDoc* pDoc = Frame()->GetActiveDocument();
-        const QString strSecond = m_pDir->filePath("second.mud");
+        const QString strSecond = m_pRun->dir.filePath("second.mud");
         QVERIFY(pDoc->DoSave(strSecond));
-        QCOMPARE(m_pApp->GetRecentFileList().GetFiles(), (QStringList{strSecond, strFirst}));
+        QCOMPARE(m_pRun->pApp->GetRecentFileList().GetFiles(), (QStringList{strSecond, strFirst}));
         QFile ini(Profile::FilePath());
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray text = ini.readAll();
@@ -421,8 +392,8 @@ private slots:
         QVERIFY(Start());
         const QString strKeep = WriteSession("keep.mud", true, FakeHost::unusedPort());
         QVERIFY(!WriteSession("other.mud", false).isEmpty());
-        QVERIFY(QFile::link(strKeep, m_pDir->filePath("link.mud")));
-        DocTemplate* pTemplate = m_pApp->GetDocTemplate();
+        QVERIFY(QFile::link(strKeep, m_pRun->dir.filePath("link.mud")));
+        DocTemplate* pTemplate = m_pRun->pApp->GetDocTemplate();
 
         ScriptedPrompter prompter;
         int nDocumentsDuringWait = -1;
@@ -434,7 +405,7 @@ private slots:
             if (strHow == "hand over") {
                 for (const QString& strFile : files) {
                     QProcess second;
-                    second.start(qEnvironmentVariable("TAVRIN_BINARY"), {m_pDir->filePath(strFile)});
+                    second.start(qEnvironmentVariable("TAVRIN_BINARY"), {m_pRun->dir.filePath(strFile)});
                     QVERIFY(second.waitForStarted());
                     QTRY_VERIFY_WITH_TIMEOUT(second.state() == QProcess::NotRunning, 10000);
                     QCOMPARE(second.exitCode(), 0);
@@ -443,7 +414,7 @@ private slots:
                 QMimeData data;
                 QList<QUrl> urls;
                 for (const QString& strFile : files)
-                    urls.append(QUrl::fromLocalFile(m_pDir->filePath(strFile)));
+                    urls.append(QUrl::fromLocalFile(m_pRun->dir.filePath(strFile)));
                 data.setUrls(urls);
                 // Qt hands a drop only to the widget that took the drag's entry.
                 QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -453,25 +424,25 @@ private slots:
                 QApplication::sendEvent(Frame(), &drop);
                 QVERIFY(drop.isAccepted());
             } else {
-                m_pApp->OpenDocumentFile(m_pDir->filePath(files.first()));
+                m_pRun->pApp->OpenDocumentFile(m_pRun->dir.filePath(files.first()));
             }
             QTest::qWait(2 * HandOffQueue::kQuietMs);
             nDocumentsDuringWait = int(pTemplate->GetDocuments().size());
         };
-        QVERIFY(m_pApp->OpenDocumentFile(strKeep)); // the prompt's scripted answer: no retry
-        QTRY_VERIFY(m_pApp->GetHandOffQueue()->IsIdle());
+        QVERIFY(m_pRun->pApp->OpenDocumentFile(strKeep)); // the prompt's scripted answer: no retry
+        QTRY_VERIFY(m_pRun->pApp->GetHandOffQueue()->IsIdle());
 
         QCOMPARE(nDocumentsDuringWait, 1);
         QCOMPARE(prompter.m_asked, QStringList{LoadString(IDS_CONNECT_RETRY)});
         QCOMPARE(pTemplate->GetDocuments().size(), nDocuments);
         QCOMPARE(Frame()->GetMdiArea()->subWindowList().size(), nDocuments);
         QTRY_VERIFY(Frame()->GetActiveDocument());
-        QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), m_pDir->filePath(strActive));
+        QCOMPARE(Frame()->GetActiveDocument()->GetPathName(), m_pRun->dir.filePath(strActive));
     }
 
     void openDialogListsEveryCase()
     {
-        QDir dir(m_pDir->filePath("listing"));
+        QDir dir(m_pRun->dir.filePath("listing"));
         QVERIFY(dir.mkpath("."));
         for (const char* pszName : {"a.mud", "Dark.MUD", "mixed.Mud", "notes.txt"})
             QFile(dir.filePath(pszName)).open(QIODevice::WriteOnly);

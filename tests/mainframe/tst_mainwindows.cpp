@@ -13,6 +13,8 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/RunningApp.h"
+#include "tests/fixtures/WhenModal.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
 #include "views/SendView.h"
@@ -50,22 +52,6 @@
 
 namespace {
 
-// Runs step once a modal window of type T is up, inside that window's own
-// event loop; gives up after a few seconds.
-template <typename T>
-void WhenModal(std::function<void(T*)> step, int nTriesLeft = 500)
-{
-    QTimer::singleShot(10, [step, nTriesLeft] {
-        if (auto* pWindow = qobject_cast<T*>(QApplication::activeModalWidget()); pWindow && pWindow->isVisible()) {
-            if (!QTest::qWaitForWindowExposed(pWindow))
-                return;
-            step(pWindow);
-        } else if (nTriesLeft > 0) {
-            WhenModal<T>(step, nTriesLeft - 1);
-        }
-    });
-}
-
 QMenu* OpenMenu(QMainWindow* pWindow, Qt::Key key, const QString& strTitle)
 {
     QMenu* pMenu = nullptr;
@@ -95,30 +81,14 @@ class TestMainWindows : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir* m_pDir = nullptr;
-    MemoryCredentialStore* m_pStore = nullptr;
-    FakeHost* m_pHost = nullptr;
-    CTavrinApp* m_pApp = nullptr;
+    RunningApp* m_pRun = nullptr;
 
     QString WriteSession(const QString& strFileName, bool bAutoConnect = false)
     {
-        const QString strPath = m_pDir->filePath(strFileName);
-        CTavrinDoc doc;
-        doc.m_strName = QStringLiteral("Keep");
-        doc.m_strHostName = QStringLiteral("127.0.0.1");
-        doc.m_nPort = m_pHost->port();
-        doc.m_bAutoConnect = bAutoConnect;
-        return doc.OnSaveDocument(strPath) ? strPath : QString();
+        return m_pRun->WriteSession(strFileName, bAutoConnect);
     }
-    bool Start(const QStringList& arguments = {})
-    {
-        m_pApp = new CTavrinApp;
-        if (!m_pApp->InitInstance(arguments))
-            return false;
-        QApplication::setActiveWindow(m_pApp->GetMainWnd());
-        return QTest::qWaitForWindowActive(m_pApp->GetMainWnd());
-    }
-    CMainFrame* Frame() const { return m_pApp->GetMainWnd(); }
+    bool Start(const QStringList& arguments = {}) { return m_pRun->Start(arguments); }
+    CMainFrame* Frame() const { return m_pRun->Frame(); }
     // A session with two windows on it, the second one active.
     CTavrinDoc* StartWithTwoWindows()
     {
@@ -129,23 +99,11 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_pDir = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", m_pDir->filePath("config").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
-        m_pStore = new MemoryCredentialStore;
-        m_pHost = new FakeHost;
-        Printing::SetDialogsEnabled(false);
-    }
+    void init() { m_pRun = new RunningApp; }
     void cleanup()
     {
-        delete m_pApp;
-        m_pApp = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete m_pHost;
-        delete m_pStore;
-        delete m_pDir;
+        delete m_pRun;
+        m_pRun = nullptr;
     }
 
     void maximisedWindowKeepsOneNameInTheTitle()
@@ -241,8 +199,7 @@ private slots:
             Frame()->showMaximized();
         QTRY_COMPARE(Frame()->isMaximized(), bMaximized);
         QVERIFY(Frame()->close());
-        delete m_pApp;
-        m_pApp = nullptr;
+        m_pRun->Stop();
 
         QVERIFY(Start());
         QCOMPARE(Frame()->isMaximized(), bMaximized);
@@ -256,8 +213,7 @@ private slots:
     {
         QVERIFY(Start());
         const QPoint defaultPos = Frame()->pos();
-        delete m_pApp;
-        m_pApp = nullptr;
+        m_pRun->Stop();
         for (const auto& [strKey, nValue] : {std::pair{"Left", 5000}, {"Top", -3000}, {"Width", 600}, {"Height", 400}})
             Profile::WriteProfileInt(QStringLiteral("Window"), QLatin1String(strKey), nValue);
         QVERIFY(Start());
@@ -343,7 +299,7 @@ private slots:
     {
         QFETCH(QString, strSize);
         QVERIFY(Start({WriteSession(QStringLiteral("keep.mud"))}));
-        const QFont before = m_pApp->GetPaneFont();
+        const QFont before = m_pRun->pApp->GetPaneFont();
         const QString strFamily = QFontInfo(before).family();
         QString strStartFamily;
         WhenModal<QFontDialog>([&](QFontDialog* pDialog) {
@@ -361,9 +317,9 @@ private slots:
         CSendView* pSend = Frame()->GetActiveFrame()->GetSendView();
         QCOMPARE(QFontInfo(pSend->font()).family(), strFamily);
         if (strSize.isEmpty()) {
-            QCOMPARE(m_pApp->GetPaneFont(), before);
+            QCOMPARE(m_pRun->pApp->GetPaneFont(), before);
         } else {
-            QCOMPARE(m_pApp->GetPaneFont().pointSize(), strSize.toInt());
+            QCOMPARE(m_pRun->pApp->GetPaneFont().pointSize(), strSize.toInt());
             QVERIFY(QFontInfo(pSend->font()).fixedPitch() && !QFontInfo(pSend->font()).italic());
         }
     }
@@ -372,7 +328,7 @@ private slots:
     {
         QVERIFY(Start());
         Printing::SetDialogsEnabled(true);
-        const QString strPdf = m_pDir->filePath(QStringLiteral("setup.pdf"));
+        const QString strPdf = m_pRun->dir.filePath(QStringLiteral("setup.pdf"));
         QString strTitle;
         bool bPrinterChoice = false;
         WhenModal<QPrintDialog>([&](QPrintDialog* pDialog) {
@@ -428,7 +384,7 @@ private slots:
         doc.m_strHostName = QStringLiteral("127.0.0.1");
         doc.m_nPort = host.serverPort();
         doc.m_bAutoConnect = true;
-        const QString strPath = m_pDir->filePath(QStringLiteral("slow.mud"));
+        const QString strPath = m_pRun->dir.filePath(QStringLiteral("slow.mud"));
         QVERIFY(doc.OnSaveDocument(strPath));
         QVERIFY(Start({strPath}));
         QTRY_VERIFY(pPeer);
@@ -457,12 +413,12 @@ private slots:
         QVERIFY(bOpenInWait);
         QTRY_VERIFY(!Frame()->isVisible());
         QCOMPARE(strAsked, bChanged ? LoadString(IDP_ASK_TO_SAVE) : QString());
-        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
+        QVERIFY(m_pRun->pApp->GetDocTemplate()->GetDocuments().isEmpty());
     }
 
     void closeDuringTheRetryPromptWaitsForIt()
     {
-        const QString strPath = m_pDir->filePath(QStringLiteral("refused.mud"));
+        const QString strPath = m_pRun->dir.filePath(QStringLiteral("refused.mud"));
         {
             CTavrinDoc doc;
             doc.m_strName = QStringLiteral("Refused");
@@ -484,7 +440,7 @@ private slots:
         QVERIFY(bOpenInPrompt);
         QVERIFY(Frame()->isVisible());
         QTRY_VERIFY(!Frame()->isVisible());
-        QVERIFY(m_pApp->GetDocTemplate()->GetDocuments().isEmpty());
+        QVERIFY(m_pRun->pApp->GetDocTemplate()->GetDocuments().isEmpty());
     }
 };
 

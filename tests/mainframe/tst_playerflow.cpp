@@ -5,6 +5,7 @@
 #include "app/TavrinApp.h"
 #include "session/TavrinDoc.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/WhenModal.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
 #include "views/SendView.h"
@@ -26,22 +27,6 @@
 #include <functional>
 
 namespace {
-
-// Runs step once a modal window of type T is up, inside that window's own
-// event loop; gives up after a few seconds.
-template <typename T>
-void WhenModal(std::function<void(T*)> step, int nTriesLeft = 500)
-{
-    QTimer::singleShot(10, [step, nTriesLeft] {
-        if (auto* pWindow = qobject_cast<T*>(QApplication::activeModalWidget()); pWindow && pWindow->isVisible()) {
-            if (!QTest::qWaitForWindowExposed(pWindow))
-                return;
-            step(pWindow);
-        } else if (nTriesLeft > 0) {
-            WhenModal<T>(step, nTriesLeft - 1);
-        }
-    });
-}
 
 void TypeInto(QWidget* pField, const QString& strText)
 {

@@ -7,7 +7,7 @@
 #include "res/CommandIds.h"
 #include "session/SessionLog.h"
 #include "session/TavrinDoc.h"
-#include "tests/fixtures/RecordingPane.h"
+#include "tests/fixtures/HostedSession.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
 
@@ -65,30 +65,21 @@ class SessionLogTest : public QObject
     Q_OBJECT
 
 private:
-    struct Session
+    // A session whose name needs changing to be a file name.
+    struct Session : HostedSession
     {
-        explicit Session(const FakeHost& host)
+        explicit Session(FakeHost& host)
+            : HostedSession(host)
         {
-            doc.SetAutoDelete(false);
             doc.m_strName = QStringLiteral("Dark/Castle");
-            doc.m_strHostName = QStringLiteral("127.0.0.1");
-            doc.m_nPort = host.port();
-            doc.AddView(&pane);
-        }
-        ~Session() { doc.RemoveView(&pane); }
-        bool Connect(FakeHost& host)
-        {
-            return doc.ConnectToHost(doc.m_strHostName, doc.m_nPort) && host.waitForConnection();
         }
         // Sends a block and waits until the pane has shown it.
-        bool Show(FakeHost& host, const QByteArray& block, const QString& strShown)
+        bool Show(const QByteArray& block, const QString& strShown)
         {
             const QString strExpected = pane.m_strText + strShown;
-            host.send(block);
+            m_host.send(block);
             return QTest::qWaitFor([&] { return pane.m_strText == strExpected; }, 5000);
         }
-        CTavrinDoc doc;
-        RecordingPane pane;
     };
 
     QTemporaryDir m_dir;
@@ -102,6 +93,9 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     }
 
+    void fileNames_data();
+    void fileNames();
+    void newLogIsPrivate();
     void blocks_data();
     void blocks();
     void appends_data();
@@ -113,6 +107,51 @@ private slots:
     void autoLog_data();
     void autoLog();
 };
+
+// A definition's name as a file name: one the system takes, that cannot be
+// shown reordered.
+void SessionLogTest::fileNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("folders") << QStringLiteral("Dark/Castle\\2") << QStringLiteral("Dark_Castle_2");
+    QTest::newRow("hidden file") << QStringLiteral(".keep") << QStringLiteral("session.keep");
+    QTest::newRow("control and bidi") << QStringLiteral("a\tb\u202ec\u2066d\u0085e")
+                                      << QStringLiteral("a_b_c_d_e");
+    QTest::newRow("cut to the system's length") << QString(130, u'\u0416') << QString(120, u'\u0416');
+    QTest::newRow("a character is never split") << QStringLiteral("ab") + QString(60, QChar(0xD83D)).replace(
+                                                       QChar(0xD83D), QStringLiteral("\U0001F600"))
+                                                << QStringLiteral("ab") + QString(59, QChar(0xD83D)).replace(
+                                                       QChar(0xD83D), QStringLiteral("\U0001F600"));
+}
+
+void SessionLogTest::fileNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, base);
+    const QString strName = SessionLog::FileNameFor(name, kStart.date(), SessionLog::Format::Text);
+    QCOMPARE(strName, base + QStringLiteral(" 2026-03-04.txt"));
+    SessionLog log;
+    QVERIFY2(log.Open(m_dir.filePath(strName), kStart), qPrintable(log.Message()));
+}
+
+// A log holds what others in the game said to the user: only the user may
+// read a log we create; one that is there keeps its permissions.
+void SessionLogTest::newLogIsPrivate()
+{
+    const QString strPath = Path("private.txt");
+    QFile::remove(strPath);
+    SessionLog log;
+    QVERIFY(log.Open(strPath, kStart));
+    log.Close();
+    QCOMPARE(QFile::permissions(strPath), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+        | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(strPath, shared));
+    QVERIFY(log.Open(strPath, kStart));
+    log.Close();
+    QCOMPARE(QFile::permissions(strPath), shared);
+}
 
 // What a block with its runs becomes in each kind of log.
 void SessionLogTest::blocks_data()
@@ -222,7 +261,7 @@ void SessionLogTest::sessionLogsEachBlockAsItIsShown()
     FakeHost host;
     ScriptedPrompter prompter;
     Session s(host);
-    QVERIFY(s.Connect(host));
+    QVERIFY(s.Connect());
     QVERIFY(s.doc.StartLog(strPath));
     const bool bHtml = SessionLog::FormatOf(strPath) == SessionLog::Format::Html;
     const QByteArray start = bHtml ? "<p class=\"start\">" + kStartLine + "</p>\n" : kStartLine + '\n';
@@ -231,14 +270,14 @@ void SessionLogTest::sessionLogsEachBlockAsItIsShown()
         return bHtml ? HtmlBody(file) : file;
     };
 
-    QVERIFY(s.Show(host, "hello \x1b[31mred\x1b[0m\r\n", QStringLiteral("hello red\r\n")));
+    QVERIFY(s.Show("hello \x1b[31mred\x1b[0m\r\n", QStringLiteral("hello red\r\n")));
     QCOMPARE(logged(), start + first);
 
     s.doc.SetInputMasked(true);
     s.doc.SendCommand(QStringLiteral("secret"), true);
     s.doc.SetInputMasked(false);
     s.doc.SendCommand(QStringLiteral("look"), true);
-    QVERIFY(s.Show(host, "more", QStringLiteral("more")));
+    QVERIFY(s.Show("more", QStringLiteral("more")));
     QCOMPARE(logged(), start + whole);
     QVERIFY(!ReadFile(strPath).contains("secret"));
     QVERIFY(host.waitForReceived("look\n"));
@@ -290,7 +329,7 @@ void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
     FakeHost host;
     ScriptedPrompter prompter;
     Session s(host);
-    QVERIFY(s.Connect(host));
+    QVERIFY(s.Connect());
     QVERIFY(s.doc.StartLog(strPath));
     const qint64 nSize = QFileInfo(strPath).size();
 
@@ -300,7 +339,7 @@ void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
     small.rlim_cur = rlim_t(nSize + 10);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool bShown = s.Show(host, QByteArray(40, 'x'), QString(40, u'x'));
+    const bool bShown = s.Show(QByteArray(40, 'x'), QString(40, u'x'));
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     QVERIFY(bShown);
@@ -310,7 +349,7 @@ void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
              QStringList{ LoadString(IDS_LOG_WRITE_FAILED).arg(QDir::toNativeSeparators(strPath), strReason) });
     QVERIFY(!s.doc.IsLogging());
     QVERIFY(s.doc.IsConnected());
-    QVERIFY(s.Show(host, "on", QStringLiteral("on")));
+    QVERIFY(s.Show("on", QStringLiteral("on")));
     QCOMPARE(prompter.m_asked.size(), 1);
     QVERIFY(QFileInfo(strPath).size() <= nSize + 10);
 }
@@ -334,7 +373,7 @@ void SessionLogTest::autoLog()
     FakeHost host;
     ScriptedPrompter prompter;
     Session s(host);
-    const bool bConnected = s.Connect(host);
+    const bool bConnected = s.Connect();
     Profile::WriteProfileInt(QStringLiteral("Preferences"), QStringLiteral("AutoLog"), 0);
     QVERIFY(bConnected);
 
@@ -342,7 +381,7 @@ void SessionLogTest::autoLog()
         QStringLiteral("Dark_Castle %1.txt").arg(QDate::currentDate().toString(Qt::ISODate)));
     QCOMPARE(s.doc.IsLogging(), folderExists);
     if (folderExists) {
-        QVERIFY(s.Show(host, "hi\r\n", QStringLiteral("hi\r\n")));
+        QVERIFY(s.Show("hi\r\n", QStringLiteral("hi\r\n")));
         QCOMPARE(WithoutTimes(ReadFile(strPath)), kStartLine + "\nhi\n");
         QVERIFY(prompter.m_asked.isEmpty());
     } else {

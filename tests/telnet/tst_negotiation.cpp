@@ -1,5 +1,6 @@
 // The telnet options a session answers, byte for byte, against the fake host.
 
+#include "framework/Archive.h"
 #include "framework/Charset.h"
 #include "session/TelnetProtocol.h"
 #include "tests/fixtures/HostedSession.h"
@@ -286,6 +287,39 @@ private slots:
         QTRY_COMPARE(s.pane.m_strText, QStringLiteral("\r\n\r\n") + strBefore + QStringLiteral("\r\n") + shown);
         host.clearReceived();
         s.doc.SendLine(typed);
+        QVERIFY(host.waitForReceived("\n"));
+        QCOMPARE(host.received(), sent);
+    }
+
+    // The persona as a file holds it: text we wrote (UTF-8) goes out in the
+    // session's fixed set like typed text; bytes that are not UTF-8 (an
+    // older program's) go out as they are.
+    void storedLoginInAFixedSet_data()
+    {
+        QTest::addColumn<QByteArray>("persona");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("written by us") << QByteArray("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd")
+                                       << QByteArray("connect \xe9\xd7\xc1\xce \xd0\xc1\n");
+        QTest::newRow("older program's bytes") << QByteArray("\xe9\xd7\xc1\xce")
+                                               << QByteArray("connect \xe9\xd7\xc1\xce \xd0\xc1\n");
+        QTest::newRow("ascii") << QByteArray("Ivan") << QByteArray("connect Ivan \xd0\xc1\n");
+    }
+    void storedLoginInAFixedSet()
+    {
+        QFETCH(QByteArray, persona);
+        QFETCH(QByteArray, sent);
+        FakeHost host;
+        ScriptedPrompter prompter;
+        HostedSession s(host);
+        Archive file;
+        file << QStringLiteral("Keep") << s.doc.m_strHostName << quint32(s.doc.m_nPort);
+        file.WriteCounted(persona);
+        file << QString() << QStringLiteral("connect %persona \u043f\u0430") << quint32(0);
+        Archive ar(file.Data());
+        s.doc.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        s.doc.m_strCharset = QStringLiteral("KOI8-R");
+        QVERIFY(s.Connect());
         QVERIFY(host.waitForReceived("\n"));
         QCOMPARE(host.received(), sent);
     }

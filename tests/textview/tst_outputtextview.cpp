@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -406,24 +408,66 @@ void TestOutputTextView::accessibleText()
     QCOMPARE(pText->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), 4);
 }
 
+// Printed in points: a pane font of 10 pixels comes out at the least size
+// of 9 points, lines one line spacing apart, tabs 8 characters wide, and a
+// header with the title and the page count on every page.
 void TestOutputTextView::printsToPdf()
 {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     auto pView = makeView();
-    pView->appendText(numberedLines(0, 400));
+    pView->appendText(QStringLiteral("a\tb\r\n") + numberedLines(0, 400));
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("out.pdf")));
-    pView->print(&printer);
+    pView->print(&printer, QStringLiteral("Keep"));
 
-    QFile file(printer.outputFileName());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray pdf = file.readAll();
-    QVERIFY(pdf.startsWith("%PDF"));
-    // 400 lines of 10 pixels take more than one page.
-    const qsizetype nPages = QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]")));
-    QVERIFY2(nPages >= 2, qPrintable(QString::number(nPages)));
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-bbox"), printer.outputFileName(), QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString boxes = QString::fromUtf8(process.readAllStandardOutput());
+    struct Word {
+        int page;
+        double x, y, height;
+        QString text;
+    };
+    QList<Word> words;
+    int nPage = 0;
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>|<page "));
+    for (auto it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page")))
+            ++nPage;
+        else
+            words.append(Word{nPage, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                              m.captured(3).toDouble() - m.captured(2).toDouble(), m.captured(4)});
+    }
+    QVERIFY2(nPage >= 2, qPrintable(QString::number(nPage)));
+    QList<double> lineTops;
+    for (const Word& w : words) {
+        if (w.page == 1 && w.text == QLatin1String("line"))
+            lineTops.append(w.y);
+    }
+    QVERIFY(lineTops.size() > 20);
+    const double dPitch = (lineTops.last() - lineTops.first()) / (lineTops.size() - 1);
+    QVERIFY2(dPitch >= 9.0 && dPitch <= 13.0, qPrintable(QString::number(dPitch)));
+    const auto find = [&](const QString& text, int page) {
+        for (const Word& w : words) {
+            if (w.text == text && w.page == page)
+                return w;
+        }
+        return Word{0, -1, -1, 0, QString()};
+    };
+    QVERIFY(find(QStringLiteral("line"), 1).height >= 8.5);
+    const double dTab = find(QStringLiteral("b"), 1).x - find(QStringLiteral("a"), 1).x;
+    QVERIFY2(dTab >= 38 && dTab <= 48, qPrintable(QString::number(dTab)));
+    QVERIFY(find(QStringLiteral("Keep"), 2).y >= 0);
+    QVERIFY(find(QStringLiteral("Page"), 2).y < find(QStringLiteral("line"), 2).y);
+    QVERIFY(boxes.contains(QStringLiteral(">%1</word>").arg(nPage)));
 }
 
 void TestOutputTextView::longLineCostsItsNewestPiece_data()

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "views/LineLayoutCache.h"
+#include "views/TextLineStore.h"
+
+#include <QRect>
+
+#include <functional>
+#include <vector>
+
+// The pieces of lines an output pane shows, laid out for one repaint: from
+// a first line down, or from the last line up, until the pane's height is
+// filled, and hit-testing over them. Coordinates are those of the text: x
+// from the left edge of the lines, y from the top of the pane.
+class VisibleLines
+{
+public:
+    using Position = TextLineStore::Position;
+    // A piece of a line in view (see LineLayoutCache).
+    struct Piece {
+        int nLine;
+        int nSegment;
+        int nTop;
+        qreal dX;  // left edge of the piece on its row, without wrapping
+        QTextLayout* pLayout;
+    };
+    using FormatsOf = std::function<QList<QTextLayout::FormatRange>(int nLine)>;
+
+    VisibleLines(const TextLineStore& store, bool bWrap, const QFont& font);
+
+    LineLayoutCache& cache() { return m_layouts; }
+    const LineLayoutCache& cache() const { return m_layouts; }
+    // The formats a line is laid out in; none when unset.
+    void setFormats(FormatsOf formatsOf) { m_formatsOf = std::move(formatsOf); }
+
+    // Lays out from the last line up; text shorter than the height starts
+    // at the top.
+    void layOutFromBottom(int nHeight);
+    // Lays out from nFirstLine down, at least one line.
+    void layOutFrom(int nFirstLine, int nHeight);
+    const std::vector<Piece>& pieces() const { return m_pieces; }
+
+    Position positionAt(QPointF point) const;
+    // An empty rectangle for a position not in view.
+    QRect characterRect(Position pos) const;
+    bool showsLine(int nLine) const;
+    // Without wrapping: the width of a line's row, and the widest laid out.
+    qreal lineWidth(int nLine);
+    int widestLaidOut() const { return m_nWidestLaidOut; }
+    void resetWidest() { m_nWidestLaidOut = 0; }
+
+private:
+    void layOutRow(int nLine, int nTop);
+    QTextLayout& layoutOf(int nLine, int nSegment);
+
+    const TextLineStore& m_store;
+    LineLayoutCache m_layouts;
+    FormatsOf m_formatsOf;
+    std::vector<Piece> m_pieces;
+    int m_nWidestLaidOut = 0;
+    const bool m_bWrap;
+};
