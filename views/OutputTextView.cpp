@@ -294,10 +294,20 @@ void OutputTextView::paintEvent(QPaintEvent* pEvent)
     const QTextCharFormat format = OutputSelection::highlight(this);
     const int nLineHeight = m_lines.cache().lineHeight();
     const qreal x = TextMargin - (m_bWordWrap ? 0 : horizontalScrollBar()->value());
+    // Without wrapping, most pieces of a long line lie beside the pane; a
+    // character's width of slack keeps overhanging glyphs at the edges.
+    const qreal dSlack = m_lines.cache().averageCharWidth();
     for (const VisibleLines::Piece& line : m_lines.pieces()) {
         const int nBottom = line.nTop + LineLayoutCache::rowCount(*line.pLayout) * nLineHeight;
         if (nBottom < clip.top() || line.nTop > clip.bottom())
             continue;
+        if (!m_bWordWrap && line.pLayout->lineCount() > 0) {
+            const qreal dLeft = x + line.dX;
+            const qreal dRight = dLeft + line.pLayout->lineAt(0).naturalTextWidth();
+            if (dRight + dSlack < clip.left() || dLeft - dSlack > clip.right())
+                continue;
+        }
+        m_nDrawnCharacters += line.pLayout->text().size();
         line.pLayout->draw(&painter, QPointF(x + line.dX, line.nTop), decorations(line, format), clip);
     }
 }

@@ -52,6 +52,8 @@ public:
     int lineCount() const { return m_store.lineCount(); }
     const TextLineStore& lineStore() const { return m_store; }
     const LineLayoutCache& layoutCache() const { return m_lines.cache(); }
+    // Characters drawn by repaints so far, for tests of what a repaint costs.
+    qint64 drawnCharacters() const { return m_nDrawnCharacters; }
 
     bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
@@ -129,6 +131,7 @@ private:
     // First line of the last page when wrapping: known only after a repaint
     // from the bottom, and a lower bound for the scroll range until then.
     int m_nWrappedLastTop = 0;
+    qint64 m_nDrawnCharacters = 0;
     const bool m_bWordWrap;
     bool m_bColour = true;
     bool m_bAtEnd = true;

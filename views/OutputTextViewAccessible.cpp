@@ -126,13 +126,15 @@ void OutputTextViewAccessible::unitAt(int nOffset, QAccessible::TextBoundaryType
     const int nLineStart = clampToInt(store.lineStart(pos.line));
     const int nLength = int(store.line(pos.line).size());
     const bool bLastLine = pos.line == store.lineCount() - 1;
+    // A stored line that the next one continues ends without a break.
+    const bool bBreak = !bLastLine && !store.continuesPrevious(pos.line + 1);
     switch (boundary) {
     case QAccessible::CharBoundary:
         *pStart = nOffset;
         *pEnd = std::min(nOffset + 1, nCount);
         break;
     case QAccessible::WordBoundary:
-        if (pos.column >= nLength && !bLastLine) {
+        if (pos.column >= nLength && bBreak) {
             *pStart = nOffset;
             *pEnd = nOffset + 1;
         } else {
@@ -145,7 +147,7 @@ void OutputTextViewAccessible::unitAt(int nOffset, QAccessible::TextBoundaryType
     case QAccessible::ParagraphBoundary:
     case QAccessible::LineBoundary:
         *pStart = nLineStart;
-        *pEnd = nLineStart + nLength + (bLastLine ? 0 : 1);
+        *pEnd = nLineStart + nLength + (bBreak ? 1 : 0);
         break;
     case QAccessible::NoBoundary:
         *pStart = 0;

@@ -113,10 +113,12 @@ private slots:
     void wordWrap();
     void typedTextGoesToHook();
     void accessibleText();
+    void accessibleLinesOfALongLine();
     void printsToPdf();
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
     void drawsStyleRunsUnlessColourIsOff();
+    void repaintDrawsOnlyPiecesInView();
     void accessibleAttributesOfRuns_data();
     void accessibleAttributesOfRuns();
     void findMatches_data();
@@ -408,6 +410,26 @@ void TestOutputTextView::accessibleText()
     QCOMPARE(pText->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), 4);
 }
 
+// A line longer than the store keeps on one line is read as its stored
+// lines, one after the other, with no character read twice or skipped.
+void TestOutputTextView::accessibleLinesOfALongLine()
+{
+    auto pView = makeView(false);
+    const QString line = QString(TextLineStore::MaxLineLength, u'a') + QStringLiteral("bc");
+    pView->appendText(line + QStringLiteral("\r\nnext"));
+    QAccessibleTextInterface* pText = QAccessible::queryAccessibleInterface(pView.get())->textInterface();
+    QVERIFY(pText);
+    QString strRead;
+    int nStart = 0;
+    int nEnd = 0;
+    for (QString strUnit = pText->textAtOffset(0, QAccessible::LineBoundary, &nStart, &nEnd); nStart >= 0;
+         strUnit = pText->textAfterOffset(nStart, QAccessible::LineBoundary, &nStart, &nEnd)) {
+        QCOMPARE(nStart, int(strRead.size()));
+        strRead += strUnit;
+    }
+    QCOMPARE(strRead, pView->text());
+}
+
 // Printed in points: a pane font of 10 pixels comes out at the least size
 // of 9 points, lines one line spacing apart, tabs 8 characters wide, and a
 // header with the title and the page count on every page.
@@ -537,6 +559,36 @@ void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
     QCOMPARE(reddishPixels(pView->viewport()), 0);
     pView->setColour(true);
     QVERIFY(reddishPixels(pView->viewport()) > 10);
+}
+
+// Without wrapping, a repaint draws the pieces of long lines that are in
+// view, not the whole lines beside the pane; what is in view is drawn.
+void TestOutputTextView::repaintDrawsOnlyPiecesInView()
+{
+    auto pView = makeView(false);
+    QPalette palette = pView->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    pView->setPalette(palette);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    const QString line(TextLineStore::MaxLineLength, u'#');
+    StyleRuns runs;
+    for (int n = 0; n < TextLineStore::MaxLineLength; n += 2)
+        runs.append(StyleRun{n, 1, red});
+    pView->appendText(line + QStringLiteral("\r\n"), runs);
+    pView->appendText(line, runs);
+    QVERIFY(waitForRepaint(*pView));
+    QScrollBar* pHorizontal = pView->horizontalScrollBar();
+    QVERIFY(pHorizontal->maximum() > 0);
+    for (const int nValue : {0, pHorizontal->maximum() / 2, pHorizontal->maximum()}) {
+        pHorizontal->setValue(nValue);
+        const qint64 nBefore = pView->drawnCharacters();
+        pView->viewport()->repaint();
+        const qint64 nDrawn = pView->drawnCharacters() - nBefore;
+        QVERIFY2(nDrawn <= 2 * 2 * LineLayoutCache::SegmentLength, qPrintable(QString::number(nDrawn)));
+        QVERIFY(reddishPixels(pView->viewport()) > 10);
+    }
 }
 
 void TestOutputTextView::accessibleAttributesOfRuns_data()
