@@ -42,6 +42,8 @@ QString MessageBoxPrompter::AskLogFileName(const QString& strProposed)
     QFileDialog dialog(m_pOwner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A log is appended to, never replaced, so an existing file needs no warning.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString strText = LoadString(IDS_LOG_FILTER_TEXT);
     const QString strHtml = LoadString(IDS_LOG_FILTER_HTML);
     dialog.setNameFilters({ strText, strHtml });

@@ -75,24 +75,24 @@ void IniText::Parse()
     m_entries.clear();
     m_sectionEnds.clear();
     QString strSection;
-    qsizetype nSection = -1; // index into m_sectionEnds
+    bool bInSection = false;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QByteArray text = TrimBlanks(m_lines[i]);
         if (text.isEmpty() || text.startsWith(';') || text.startsWith('#'))
             continue;
         if (text.startsWith('[') && text.endsWith(']')) {
             strSection = QString::fromUtf8(TrimBlanks(text.sliced(1, text.size() - 2)));
-            m_sectionEnds.removeIf([&](const auto& end) { return end.first == strSection; });
-            m_sectionEnds.append({strSection, i + 1});
-            nSection = m_sectionEnds.size() - 1;
+            m_sectionEnds.insert(strSection, i + 1);
+            bInSection = true;
             continue;
         }
         const qsizetype nEquals = text.indexOf('=');
-        if (nEquals <= 0 || nSection < 0)
+        if (nEquals <= 0 || !bInSection)
             continue;
         m_entries.append({i, strSection, QString::fromUtf8(TrimBlanks(text.first(nEquals))),
                           QString::fromUtf8(TrimBlanks(text.sliced(nEquals + 1)))});
-        m_sectionEnds[nSection].second = i + 1;
+        // The current section is the last of its name.
+        m_sectionEnds.insert(strSection, i + 1);
     }
 }
 
@@ -125,11 +125,9 @@ void IniText::SetValue(const QString& strSection, const QString& strKey, const Q
         if (nBefore > 0 && LineEnd(m_lines[nBefore - 1]).isEmpty())
             m_lines[nBefore - 1] += '\n';
     };
-    const auto section = std::find_if(m_sectionEnds.cbegin(), m_sectionEnds.cend(),
-                                      [&](const auto& end) { return end.first == strSection; });
-    if (section != m_sectionEnds.cend()) {
-        endLastLine(section->second);
-        m_lines.insert(section->second, line + '\n');
+    if (const auto section = m_sectionEnds.constFind(strSection); section != m_sectionEnds.cend()) {
+        endLastLine(*section);
+        m_lines.insert(*section, line + '\n');
     } else {
         endLastLine(m_lines.size());
         if (!m_lines.isEmpty())

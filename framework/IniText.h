@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -51,5 +52,5 @@ private:
     QList<QByteArray> m_lines; // each with its own line end, the last one maybe without
     QList<Entry> m_entries;
     // The line after the last line of each section, by name (the last section of that name).
-    QList<std::pair<QString, qsizetype>> m_sectionEnds;
+    QHash<QString, qsizetype> m_sectionEnds;
 };

@@ -1,5 +1,7 @@
 #include "framework/TextDecoder.h"
 
+#include "framework/Charset.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -9,18 +11,14 @@
 
 namespace {
 
-// Windows-1252 at 0x80-0x9F. The five positions the code page leaves
-// undefined keep their own value, as C1 controls, so that no byte is lost.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+// Windows-1252 at 0x80-0xFF, the character set's own table: the five
+// positions the code page leaves undefined keep their own value, as C1
+// controls, so that no byte is lost.
+const char16_t* const kCp1252High = Charset(Charset::Id::Windows1252).HighTable();
 
 inline char16_t Cp1252(unsigned char c)
 {
-    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c);
+    return c >= 0x80 ? kCp1252High[c - 0x80] : char16_t(c);
 }
 
 // The length of the UTF-8 sequence that lead starts; 0 if it starts none

@@ -1,5 +1,7 @@
 #include "session/InboundFilter.h"
 
+#include "session/TelnetCodes.h"
+
 #include <array>
 
 #if defined(__SSE2__)
@@ -46,10 +48,10 @@ constexpr unsigned char kBel = 0x07;
 constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCr = 0x0D;
 constexpr unsigned char kEsc = 0x1B;
-constexpr unsigned char kSe = 0xF0;
-constexpr unsigned char kSb = 0xFA;
-constexpr unsigned char kWill = 0xFB; // WILL, WONT, DO, DONT are 0xFB-0xFE
-constexpr unsigned char kIac = 0xFF;
+using TelnetCodes::kIac;
+using TelnetCodes::kSb;
+using TelnetCodes::kSe;
+using TelnetCodes::kWill;
 
 constexpr std::array<bool, 256> kStopsText = [] {
     std::array<bool, 256> table{};

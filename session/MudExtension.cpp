@@ -2,6 +2,8 @@
 
 #include "framework/Archive.h"
 
+#include <QSet>
+
 namespace {
 
 constexpr QByteArrayView kTag = "TAVX";
@@ -63,6 +65,7 @@ std::optional<MudExtension> MudExtension::Parse(QByteArrayView data)
     quint32 nFields = 0;
     ar >> nFields;
     MudExtension settings;
+    QSet<QByteArray> trusted; // each fingerprint once, however often the file has it
     // A count larger than the data ends with the data: each field takes bytes.
     for (quint32 i = 0; i < nFields && !ar.Failed(); ++i) {
         const QByteArrayView id = ar.ReadRaw(1);
@@ -81,8 +84,10 @@ std::optional<MudExtension> MudExtension::Parse(QByteArrayView data)
                 settings.strCharset = QString::fromLatin1(value);
             break;
         case kTrusted:
-            if (value.size() == kFingerprintBytes && !settings.listTrustedFingerprints.contains(value))
+            if (value.size() == kFingerprintBytes && !trusted.contains(value)) {
+                trusted.insert(value);
                 settings.listTrustedFingerprints.append(value);
+            }
             break;
         default:
             break; // a field of a later version

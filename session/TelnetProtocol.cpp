@@ -1,5 +1,7 @@
 #include "session/TelnetProtocol.h"
 
+#include "session/TelnetCodes.h"
+
 #include <cstring>
 
 // The grammar read here is the inbound filter's, so that both always agree
@@ -17,13 +19,7 @@
 
 namespace {
 
-constexpr unsigned char kSe = 240;
-constexpr unsigned char kSb = 250;
-constexpr unsigned char kWill = 251;
-constexpr unsigned char kWont = 252;
-constexpr unsigned char kDo = 253;
-constexpr unsigned char kDont = 254;
-constexpr unsigned char kIac = 255;
+using namespace TelnetCodes;
 
 constexpr unsigned char kEcho = 1;
 constexpr unsigned char kSga = 3;

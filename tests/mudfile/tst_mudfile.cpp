@@ -342,6 +342,24 @@ private slots:
         QVERIFY(doc.m_listTrustedFingerprints.isEmpty());
     }
 
+    // A block near the size limit made of nothing but distinct fingerprints
+    // (a hostile file) is read in one pass, each kept once.
+    void manyFingerprintsAreReadInOnePass()
+    {
+        QByteArray fields;
+        quint32 nFields = 0;
+        for (; kDefault.size() + 9 + fields.size() + 34 < 1024 * 1024; ++nFields)
+            fields += Hex("03") + Str(QByteArray(24, 'f') + Dword(nFields) + Dword(0));
+        fields += Hex("03") + Str(QByteArray(24, 'f') + Dword(0) + Dword(0));
+        const QByteArray bytes = kDefault + "TAVX" + Hex("01") + Dword(nFields + 1) + fields;
+        CTavrinDoc doc;
+        Archive ar(bytes);
+        doc.Serialize(ar);
+        QVERIFY(!ar.Failed());
+        QCOMPARE(doc.m_listTrustedFingerprints.size(), qsizetype(nFields));
+        QCOMPARE(doc.m_listTrustedFingerprints.last(), QByteArray(24, 'f') + Dword(nFields - 1) + Dword(0));
+    }
+
     void bytesAfterTheLastFieldAreIgnoredAndDropped()
     {
         const QString strPath = WriteFile("tail.mud", kDefault + "trailing bytes");

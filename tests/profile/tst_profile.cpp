@@ -170,6 +170,20 @@ private slots:
                                              "Maximized=1\n"));
     }
 
+    // A profile near the size limit made of nothing but distinct sections
+    // (a damaged file) is read and written as fast as any other.
+    void manySectionsAreReadInOnePass()
+    {
+        QByteArray text;
+        for (int i = 0; text.size() < 1000 * 1000; ++i)
+            text += "[S" + QByteArray::number(i) + "]\n";
+        text += "[Preferences]\nWordWrap=0\n";
+        QVERIFY(WriteAll(Path(), text));
+        QCOMPARE(Profile::GetProfileInt("Preferences", "WordWrap", 1), 0);
+        QVERIFY(Profile::WriteProfileInt("Preferences", "WordWrap", 1));
+        QCOMPARE(Profile::GetProfileInt("Preferences", "WordWrap", 0), 1);
+    }
+
     void symlinkIsWrittenThrough()
     {
         const QString strTarget = m_dir.filePath("real/profile.ini");

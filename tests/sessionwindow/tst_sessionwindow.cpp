@@ -5,6 +5,7 @@
 #include "session/TavrinDoc.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/fixtures/SessionWindows.h"
 #include "tests/support/FakeHost.h"
 #include "res/CommandIds.h"
 #include "views/ChildFrame.h"
@@ -26,32 +27,6 @@
 
 namespace {
 
-QIcon Swatch(Qt::GlobalColor color)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(color);
-    return QIcon(pixmap);
-}
-
-class TestEnvironment final : public PaneEnvironment
-{
-public:
-    TestEnvironment() { m_pOld = PaneEnvironment::Install(this); }
-    ~TestEnvironment() override { PaneEnvironment::Install(m_pOld); }
-    bool GetWordWrap() const override { return m_bWordWrap; }
-    int GetScrollBackLines() const override { return 50000; }
-    QFont GetPaneFont() const override { return DefaultPaneFont(); }
-    QIcon GetConnectedIcon() const override { return m_connected; }
-    QIcon GetDisconnectedIcon() const override { return m_disconnected; }
-
-    bool m_bWordWrap = true;
-    QIcon m_connected = Swatch(Qt::blue);
-    QIcon m_disconnected = Swatch(Qt::darkCyan);
-
-private:
-    PaneEnvironment* m_pOld = nullptr;
-};
-
 void PressEnter(QWidget* pWidget, int nCount = 1)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false, ushort(nCount));
@@ -67,66 +42,38 @@ class TestSessionWindow : public QObject
     Q_OBJECT
 
 private:
-    TestEnvironment* m_pEnvironment = nullptr;
-    ScriptedPrompter* m_pPrompter = nullptr;
-    MemoryCredentialStore* m_pStore = nullptr;
-    FakeHost* m_pHost = nullptr;
-    QMdiArea* m_pMdiArea = nullptr;
-    DocTemplate* m_pTemplate = nullptr;
-    QTemporaryDir* m_pDir = nullptr;
+    SessionWindows* m_pWin = nullptr;
 
     // Opens a session on the fake host that connects as it opens.
     CTavrinDoc* OpenSession(bool bAutoConnect = true)
     {
-        const QString strPath = m_pDir->filePath(QStringLiteral("session.mud"));
+        const QString strPath = m_pWin->dir.filePath(QStringLiteral("session.mud"));
         {
             CTavrinDoc doc;
             doc.m_strName = QStringLiteral("Keep");
             doc.m_strHostName = QStringLiteral("127.0.0.1");
-            doc.m_nPort = m_pHost->port();
+            doc.m_nPort = m_pWin->host.port();
             doc.m_bAutoConnect = bAutoConnect;
             if (!doc.OnSaveDocument(strPath))
                 return nullptr;
         }
-        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pTemplate->OpenDocumentFile(strPath));
-        if (pDoc && bAutoConnect && !m_pHost->waitForConnection())
+        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pWin->pTemplate->OpenDocumentFile(strPath));
+        if (pDoc && bAutoConnect && !m_pWin->host.waitForConnection())
             return nullptr;
         return pDoc;
     }
-    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const
-    {
-        const QList<DocFrame*> frames = m_pTemplate->GetFrames(pDoc);
-        return nIndex < frames.size() ? qobject_cast<CChildFrame*>(frames[nIndex]) : nullptr;
-    }
+    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const { return m_pWin->Frame(pDoc, nIndex); }
 
 private slots:
     void init()
     {
-        m_pEnvironment = new TestEnvironment;
-        m_pPrompter = new ScriptedPrompter;
-        m_pStore = new MemoryCredentialStore;
-        m_pHost = new FakeHost;
-        m_pDir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_pDir->filePath("data").toUtf8());
-        m_pMdiArea = new QMdiArea;
-        m_pMdiArea->resize(900, 700);
-        m_pTemplate = new DocTemplate(
-            m_pMdiArea, [] { return new CTavrinDoc; },
-            [](Document* pDocument) { return new CChildFrame(pDocument); }, m_pMdiArea);
-        m_pMdiArea->show();
-        QApplication::setActiveWindow(m_pMdiArea);
-        QVERIFY(QTest::qWaitForWindowActive(m_pMdiArea));
+        m_pWin = new SessionWindows;
+        QVERIFY(m_pWin->Show());
     }
     void cleanup()
     {
-        m_pTemplate->CloseAllDocuments();
-        delete m_pMdiArea;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete m_pDir;
-        delete m_pHost;
-        delete m_pStore;
-        delete m_pPrompter;
-        delete m_pEnvironment;
+        delete m_pWin;
+        m_pWin = nullptr;
     }
 
     void newFrameTypesIntoTheInputPane()
@@ -219,8 +166,8 @@ private slots:
             else
                 QTest::keyClicks(pSend, strStep);
         }
-        QVERIFY(m_pHost->waitForReceivedBytes(sent.size()));
-        QCOMPARE(m_pHost->received(), sent);
+        QVERIFY(m_pWin->host.waitForReceivedBytes(sent.size()));
+        QCOMPARE(m_pWin->host.received(), sent);
         QCOMPARE(pSend->toPlainText(), left);
         QCOMPARE(pSend->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), left);
         QVERIFY(!Frame(pDoc)->GetOutputView()->text().contains(QLatin1String("look")));
@@ -240,20 +187,20 @@ private slots:
         QCOMPARE(pSend->toPlainText(), QStringLiteral("hi"));
         QVERIFY(pOutput->hasFocus());
         QTest::keyClick(pOutput, Qt::Key_Return);
-        QVERIFY(m_pHost->waitForReceived("hi\n"));
+        QVERIFY(m_pWin->host.waitForReceived("hi\n"));
         QVERIFY(pOutput->hasFocus());
     }
 
     void twoWindowsShareTheSession()
     {
         CTavrinDoc* pDoc = OpenSession();
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         CChildFrame* pFirst = Frame(pDoc, 0);
         CChildFrame* pSecond = Frame(pDoc, 1);
         QVERIFY(pFirst && pSecond);
         QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep:1"));
         QCOMPARE(pSecond->windowTitle(), QStringLiteral("Keep:2"));
-        m_pHost->send("one\r\n");
+        m_pWin->host.send("one\r\n");
         QTRY_COMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\n"));
         QCOMPARE(pFirst->GetOutputView()->text(), QStringLiteral("one\n"));
 
@@ -263,16 +210,16 @@ private slots:
         QCOMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\n"));
         QCOMPARE(pFirst->GetSendView()->toPlainText(), QStringLiteral("typed"));
         QVERIFY(!pDoc->m_bChanged);
-        m_pHost->send("two");
+        m_pWin->host.send("two");
         QTRY_COMPARE(pFirst->GetOutputView()->text(), QStringLiteral("two"));
         QCOMPARE(pSecond->GetOutputView()->text(), QStringLiteral("one\ntwo"));
 
         // Closing one of the two windows leaves the session as it is.
         pSecond->close();
-        QTRY_COMPARE(m_pTemplate->GetFrames(pDoc).size(), 1);
+        QTRY_COMPARE(m_pWin->pTemplate->GetFrames(pDoc).size(), 1);
         QCOMPARE(pFirst->windowTitle(), QStringLiteral("Keep"));
         QVERIFY(pDoc->IsConnected());
-        QVERIFY(m_pPrompter->m_asked.isEmpty());
+        QVERIFY(m_pWin->prompter.m_asked.isEmpty());
     }
 
     // Scrolled back, the reader keeps the place while the host talks; sending
@@ -285,17 +232,17 @@ private slots:
         QByteArray lines;
         for (int n = 0; n < 300; ++n)
             lines += "line " + QByteArray::number(n) + "\r\n";
-        m_pHost->send(lines);
+        m_pWin->host.send(lines);
         QTRY_COMPARE(pOutput->lineCount(), 301);
         QTest::keyClick(pFrame->GetSendView(), Qt::Key_Home, Qt::ControlModifier);
         QTRY_VERIFY(!pOutput->followsEnd());
-        m_pHost->send("more\r\n");
+        m_pWin->host.send("more\r\n");
         QTRY_COMPARE(pOutput->lineCount(), 302);
         QVERIFY(!pOutput->followsEnd());
         QCOMPARE(pOutput->verticalScrollBar()->value(), 0);
         QTest::keyClicks(pFrame->GetSendView(), QStringLiteral("look"));
         PressEnter(pFrame->GetSendView());
-        QVERIFY(m_pHost->waitForReceived("look\n"));
+        QVERIFY(m_pWin->host.waitForReceived("look\n"));
         QVERIFY(pOutput->followsEnd());
     }
 
@@ -306,7 +253,7 @@ private slots:
         CTavrinDoc* pDoc = OpenSession();
         CChildFrame* pFrame = Frame(pDoc);
         CTavrinView* pOutput = pFrame->GetOutputView();
-        m_pHost->send("A goblin.\r\nAnother goblin!\r\nGoblins everywhere.\r\n");
+        m_pWin->host.send("A goblin.\r\nAnother goblin!\r\nGoblins everywhere.\r\n");
         QTRY_COMPARE(pOutput->lineCount(), 4);
         QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
         pFrame->OnCmdMsg(ID_EDIT_FIND, nullptr);
@@ -330,9 +277,9 @@ private slots:
     void contextMenuOfTheOutputPane()
     {
         CTavrinDoc* pDoc = OpenSession();
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         CTavrinView* pOutput = Frame(pDoc, 0)->GetOutputView();
-        m_pHost->send("Hello there.\r\n");
+        m_pWin->host.send("Hello there.\r\n");
         QTRY_COMPARE(pOutput->text(), QStringLiteral("Hello there.\n"));
         std::unique_ptr<QMenu> pMenu(pOutput->CreateContextMenu());
         QStringList texts;
@@ -363,35 +310,35 @@ private slots:
         };
         CTavrinDoc* pDoc = OpenSession();
         CChildFrame* pFirst = Frame(pDoc, 0);
-        m_pHost->send("\xff\xfd\x1f");
-        QVERIFY(m_pHost->waitForReceived("\xff\xf0"));
-        QCOMPARE(m_pHost->received(), "\xff\xfb\x1f" + sizeOf(pFirst->GetOutputView()));
+        m_pWin->host.send("\xff\xfd\x1f");
+        QVERIFY(m_pWin->host.waitForReceived("\xff\xf0"));
+        QCOMPARE(m_pWin->host.received(), "\xff\xfb\x1f" + sizeOf(pFirst->GetOutputView()));
 
-        m_pHost->clearReceived();
+        m_pWin->host.clearReceived();
         pFirst->resize(pFirst->width() + 200, pFirst->height() + 100);
-        QVERIFY(m_pHost->waitForReceived("\xff\xf0"));
-        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pFirst->GetOutputView()));
+        QVERIFY(m_pWin->host.waitForReceived("\xff\xf0"));
+        QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pFirst->GetOutputView()));
 
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         CChildFrame* pSecond = Frame(pDoc, 1);
-        m_pMdiArea->setActiveSubWindow(pSecond);
+        m_pWin->pMdiArea->setActiveSubWindow(pSecond);
         pSecond->resize(300, 250);
-        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pSecond->GetOutputView()));
+        QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pSecond->GetOutputView()));
         // A pane in a window in the background tells the host nothing.
-        m_pHost->clearReceived();
+        m_pWin->host.clearReceived();
         pFirst->resize(pFirst->width() - 50, pFirst->height());
         QTest::qWait(50);
-        QVERIFY(m_pHost->received().isEmpty());
-        m_pMdiArea->setActiveSubWindow(pFirst);
-        QTRY_COMPARE(m_pHost->received().right(9), sizeOf(pFirst->GetOutputView()));
+        QVERIFY(m_pWin->host.received().isEmpty());
+        m_pWin->pMdiArea->setActiveSubWindow(pFirst);
+        QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pFirst->GetOutputView()));
     }
 
     void wordWrapAppliesToPanesMadeAfterwards()
     {
         CTavrinDoc* pDoc = OpenSession(false);
         QVERIFY(Frame(pDoc)->GetOutputView()->wordWrap());
-        m_pEnvironment->m_bWordWrap = false;
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->environment.m_bWordWrap = false;
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         QVERIFY(Frame(pDoc, 0)->GetOutputView()->wordWrap());
         QVERIFY(!Frame(pDoc, 1)->GetOutputView()->wordWrap());
     }
@@ -400,14 +347,14 @@ private slots:
     {
         CTavrinDoc* pDoc = OpenSession();
         CChildFrame* pFrame = Frame(pDoc);
-        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_connected.cacheKey());
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pWin->environment.m_connected.cacheKey());
         pFrame->showMinimized();
         pDoc->OnSessionConnect();
-        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_disconnected.cacheKey());
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pWin->environment.m_disconnected.cacheKey());
         pDoc->OnSessionConnect();
-        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_connected.cacheKey());
-        m_pHost->closeClient();
-        QTRY_COMPARE(pFrame->windowIcon().cacheKey(), m_pEnvironment->m_disconnected.cacheKey());
+        QCOMPARE(pFrame->windowIcon().cacheKey(), m_pWin->environment.m_connected.cacheKey());
+        m_pWin->host.closeClient();
+        QTRY_COMPARE(pFrame->windowIcon().cacheKey(), m_pWin->environment.m_disconnected.cacheKey());
     }
 
     void closingTheLastWindowAsksAndDisconnects()
@@ -415,17 +362,17 @@ private slots:
         CTavrinDoc* pDoc = OpenSession();
         pDoc->m_bChanged = true;
         QPointer<CTavrinDoc> pWatch = pDoc;
-        m_pPrompter->Reply(Prompter::Answer::Cancel);
+        m_pWin->prompter.Reply(Prompter::Answer::Cancel);
         QVERIFY(!Frame(pDoc)->close());
-        QCOMPARE(m_pTemplate->GetFrames(pDoc).size(), 1);
+        QCOMPARE(m_pWin->pTemplate->GetFrames(pDoc).size(), 1);
         QVERIFY(pDoc->IsConnected());
 
-        m_pPrompter->Reply(Prompter::Answer::No);
+        m_pWin->prompter.Reply(Prompter::Answer::No);
         QVERIFY(Frame(pDoc)->close());
-        QCOMPARE(m_pPrompter->m_asked, (QStringList{LoadString(IDP_ASK_TO_SAVE), LoadString(IDP_ASK_TO_SAVE)}));
-        QVERIFY(m_pHost->waitForClientDisconnected());
+        QCOMPARE(m_pWin->prompter.m_asked, (QStringList{LoadString(IDP_ASK_TO_SAVE), LoadString(IDP_ASK_TO_SAVE)}));
+        QVERIFY(m_pWin->host.waitForClientDisconnected());
         QTRY_VERIFY(!pWatch);
-        QVERIFY(m_pTemplate->GetDocuments().isEmpty());
+        QVERIFY(m_pWin->pTemplate->GetDocuments().isEmpty());
     }
 };
 

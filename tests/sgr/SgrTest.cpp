@@ -1,12 +1,11 @@
 // Colours and styles from the host's SGR sequences: the parameters, where
 // in the text the style changes, and the runs the panes get.
 
-#include "framework/View.h"
 #include "session/InboundFilter.h"
-#include "session/OutputPane.h"
 #include "session/SgrState.h"
 #include "session/StyleRunBuilder.h"
 #include "session/TavrinDoc.h"
+#include "tests/fixtures/RecordingPane.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
 
@@ -91,26 +90,6 @@ Filtered FilterInBlocks(const QList<QByteArrayView>& blocks)
     result.style = sgr.Style();
     return result;
 }
-
-// A pane that keeps each batch with its runs, the runs moved to where the
-// batch stands in all the text.
-class StyledPane final : public View, public OutputPane
-{
-public:
-    void AppendText(const QString& strText) override { m_strText += strText; }
-    void AppendStyledText(const QString& strText, const StyleRuns& runs) override
-    {
-        for (StyleRun run : runs) {
-            run.nStart += m_strText.size();
-            m_runs.append(run);
-        }
-        m_strText += strText;
-    }
-    void OnUpdate(View*, qintptr, QObject*) override {}
-
-    QString m_strText;
-    StyleRuns m_runs;
-};
 
 } // namespace
 
