@@ -248,8 +248,12 @@ void OutputTextView::scrollContentsBy(int dx, int dy)
             scheduleRepaint();
         }
     }
-    if (dx != 0 && !m_bAdjusting)
-        viewport()->update();
+    if (dx != 0) {
+        // Pieces of long lines come into view from the right.
+        m_bLayoutValid = false;
+        if (!m_bAdjusting)
+            viewport()->update();
+    }
 }
 
 void OutputTextView::wheelEvent(QWheelEvent* pEvent)
@@ -264,6 +268,8 @@ void OutputTextView::layOutVisible()
     if (m_bLayoutValid)
         return;
     const QScopedValueRollback<bool> layingOut(m_bLayingOut, true);
+    if (!m_bWordWrap)
+        m_lines.setRightEdge(horizontalScrollBar()->value() + viewport()->width());
     QScrollBar* pVertical = verticalScrollBar();
     if (pVertical->value() >= pVertical->maximum()) {
         m_lines.layOutFromBottom(viewport()->height());

@@ -63,7 +63,8 @@ void VisibleLines::layOutFrom(int nFirstLine, int nHeight)
 void VisibleLines::layOutRow(int nLine, int nTop)
 {
     qreal dX = 0;
-    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces; ++k) {
+    for (int k = 0, nPieces = LineLayoutCache::segmentCount(m_store.line(nLine).size()); k < nPieces && dX <= m_dRightEdge;
+         ++k) {
         QTextLayout& layout = layoutOf(nLine, k);
         m_pieces.push_back(Piece{nLine, k, nTop, dX, &layout});
         dX += layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;

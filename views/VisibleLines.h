@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 // The pieces of lines an output pane shows, laid out for one repaint: from
@@ -34,6 +35,9 @@ public:
     // The formats a line is laid out in; none when unset.
     void setFormats(FormatsOf formatsOf) { m_formatsOf = std::move(formatsOf); }
 
+    // Without wrapping, the pieces of a row are laid out only as far as
+    // this x: what lies beyond the pane's right edge is not needed.
+    void setRightEdge(qreal dRight) { m_dRightEdge = dRight; }
     // Lays out from the last line up; text shorter than the height starts
     // at the top.
     void layOutFromBottom(int nHeight);
@@ -63,5 +67,6 @@ private:
     FormatsOf m_formatsOf;
     std::vector<Piece> m_pieces;
     int m_nWidestLaidOut = 0;
+    qreal m_dRightEdge = std::numeric_limits<qreal>::infinity();
     const bool m_bWrap;
 };

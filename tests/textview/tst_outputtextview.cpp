@@ -120,6 +120,7 @@ private slots:
     void wrappedLineFlowsAcrossPieces();
     void drawsStyleRunsUnlessColourIsOff();
     void repaintDrawsOnlyPiecesInView();
+    void longLinesAreLaidOutAsFarAsThePaneShows();
     void accessibleAttributesOfRuns_data();
     void accessibleAttributesOfRuns();
     void findMatches_data();
@@ -610,6 +611,24 @@ void TestOutputTextView::repaintDrawsOnlyPiecesInView()
         QVERIFY2(nDrawn <= 2 * 2 * LineLayoutCache::SegmentLength, qPrintable(QString::number(nDrawn)));
         QVERIFY(reddishPixels(pView->viewport()) > 10);
     }
+}
+
+// Without wrapping, the pieces of long lines beyond the pane's right edge
+// are laid out only once the pane scrolls to them.
+void TestOutputTextView::longLinesAreLaidOutAsFarAsThePaneShows()
+{
+    auto pView = makeView(false);
+    const QString line(TextLineStore::MaxLineLength - 1, u'#');
+    pView->appendText(line + QStringLiteral("\r\n") + line + QStringLiteral("\r\nx"));
+    QVERIFY(waitForRepaint(*pView));
+    QScrollBar* pHorizontal = pView->horizontalScrollBar();
+    QCOMPARE(pHorizontal->value(), 0);
+    const qint64 nLaidOut = pView->layoutCache().laidOutCharacters();
+    QVERIFY2(nLaidOut <= 2 * 2 * LineLayoutCache::SegmentLength + 1, qPrintable(QString::number(nLaidOut)));
+    QVERIFY(pHorizontal->maximum() > 0);
+    pHorizontal->setValue(pHorizontal->maximum());
+    QVERIFY(isInView(*pView, line.size() - 1));
+    QVERIFY(isInView(*pView, 2 * line.size()));
 }
 
 void TestOutputTextView::accessibleAttributesOfRuns_data()
