@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -88,4 +89,14 @@ void OutputTailStrip::paintEvent(QPaintEvent*)
     m_layouts.prune();
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(0, 0, width(), 0);
+}
+
+void OutputTailStrip::mousePressEvent(QMouseEvent* pEvent)
+{
+    pEvent->accept();
+}
+
+void OutputTailStrip::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    pEvent->accept();
 }

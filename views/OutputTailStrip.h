@@ -24,6 +24,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
+    // The strip covers text of the pane that is out of sight: a click or a
+    // drag on it selects nothing there.
+    void mousePressEvent(QMouseEvent* pEvent) override;
+    void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
 
 private:

@@ -175,6 +175,14 @@ void TestOutputTextView::readingBackKeepsViewAndSelection()
     QCOMPARE(pView->selectedText(), selected);
     QCOMPARE(pView->verticalScrollBar()->value(), 0);
     QCOMPARE(pView->characterRect(0).top(), 0);
+    // The strip hides the pane's text beneath it: a drag over it selects none of that.
+    QWidget* pStrip = pMark->parentWidget();
+    const QPoint from = pStrip->rect().center() - QPoint(pStrip->width() / 4, 0);
+    QTest::mousePress(pStrip, Qt::LeftButton, {}, from);
+    QTest::mouseMove(pStrip, from + QPoint(pStrip->width() / 2, 0));
+    QTest::mouseRelease(pStrip, Qt::LeftButton, {}, from + QPoint(pStrip->width() / 2, 0));
+    QTest::mouseDClick(pStrip, Qt::LeftButton, {}, from);
+    QCOMPARE(pView->selectedText(), selected);
 
     QTest::keyClick(pView.get(), Qt::Key_End, Qt::ControlModifier);
     QVERIFY(pView->followsEnd());
