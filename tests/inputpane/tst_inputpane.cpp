@@ -7,6 +7,7 @@
 #include "res/CommandIds.h"
 #include "session/TavrinDoc.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
+#include "tests/fixtures/RecordingPane.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
@@ -43,23 +44,6 @@ public:
 
 private:
     PaneEnvironment* m_pOld = nullptr;
-};
-
-// An output pane that keeps the style runs it is given.
-class StyleRecorder final : public View, public OutputPane
-{
-public:
-    void AppendText(const QString& strText) override { m_strText += strText; }
-    void AppendStyledText(const QString& strText, const StyleRuns& runs) override
-    {
-        for (StyleRun run : runs) {
-            run.nStart += m_strText.size();
-            m_runs.append(run);
-        }
-        m_strText += strText;
-    }
-    QString m_strText;
-    StyleRuns m_runs;
 };
 
 // Plays steps into a widget: "<enter>", "<up>", "<down>", "<ctrl+r>",
@@ -278,7 +262,7 @@ private slots:
         QFETCH(QString, shown);
         m_pEnvironment->m_bEcho = bEcho;
         CTavrinDoc* pDoc = OpenSession();
-        StyleRecorder recorder;
+        StyledPane recorder;
         pDoc->AddView(&recorder);
         pDoc->SetInputMasked(bMasked);
         QWidget* pTarget = bMasked ? static_cast<QWidget*>(Send(pDoc)->GetMaskedEdit()) : Send(pDoc);

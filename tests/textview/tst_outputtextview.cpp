@@ -33,6 +33,14 @@ std::unique_ptr<OutputTextView> makeView(bool bWrap = true, QSize size = QSize(4
     return pView;
 }
 
+void setBlackOnWhite(QWidget& widget)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    widget.setPalette(palette);
+}
+
 QString numberedLines(int nFirst, int nCount)
 {
     QString text;
@@ -575,10 +583,7 @@ int reddishPixels(QWidget* pWidget)
 void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
 {
     auto pView = makeView();
-    QPalette palette = pView->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    pView->setPalette(palette);
+    setBlackOnWhite(*pView);
     TextStyle red;
     red.nForeground = TextStyle::kAnsi | 1;
     pView->appendText(QStringLiteral("Blood drips.\r\n"), StyleRuns{{0, 5, red}});
@@ -596,10 +601,7 @@ void TestOutputTextView::drawsStyleRunsUnlessColourIsOff()
 void TestOutputTextView::repaintDrawsOnlyPiecesInView()
 {
     auto pView = makeView(false);
-    QPalette palette = pView->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    pView->setPalette(palette);
+    setBlackOnWhite(*pView);
     TextStyle red;
     red.nForeground = TextStyle::kAnsi | 1;
     const QString line(TextLineStore::MaxLineLength, u'#');
@@ -770,10 +772,7 @@ void TestOutputTextView::findFollowsNewAndDroppedLines()
 void TestOutputTextView::copyCarriesColoursAsHtml()
 {
     auto pView = makeView();
-    QPalette palette = pView->palette();
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    pView->setPalette(palette);
+    setBlackOnWhite(*pView);
     TextStyle red;
     red.nForeground = TextStyle::kAnsi | 1;
     red.nFlags = TextStyle::Bold;
