@@ -46,11 +46,15 @@ void TextLineStore::appendToOpenLine(QStringView part, qsizetype nAt, const Styl
     while (!part.isEmpty()) {
         const qsizetype nColumn = m_lines.back().text.size();
         const qsizetype nRoom = MaxLineLength - nColumn;
-        if (nRoom == 0) {
+        qsizetype nLength = std::min(nRoom, part.size());
+        // A character of two UTF-16 units stays whole on one stored line.
+        if (nLength > 0 && nLength < part.size() && part[nLength - 1].isHighSurrogate()
+            && part[nLength].isLowSurrogate())
+            --nLength;
+        if (nLength == 0) {
             closeLine(false);
             continue;
         }
-        const qsizetype nLength = std::min(nRoom, part.size());
         const qint64 nNumber = m_nDropped + qint64(m_lines.size()) - 1;
         while (nRun < runs.size() && runs[nRun].nStart + runs[nRun].nLength <= nAt)
             ++nRun;

@@ -35,7 +35,8 @@ public:
 
     // Columns of a tab stop, for the width of the longest line.
     static constexpr int TabColumns = 8;
-    // The longest stored line, in UTF-16 units.
+    // The longest stored line, in UTF-16 units (one less where a character
+    // of two units would be cut).
     static constexpr int MaxLineLength = 64 * 1024;
 
     TextLineStore();

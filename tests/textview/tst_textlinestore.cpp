@@ -17,6 +17,7 @@ private slots:
     void wordBounds();
     void textAcrossLines();
     void longLineIsStoredInPieces();
+    void longLineKeepsSurrogatePairsWhole();
     void styleRunsFollowTheirLines();
 };
 
@@ -188,6 +189,21 @@ void TestTextLineStore::longLineIsStoredInPieces()
     store.dropFront(store.excessLines());
     QCOMPARE(store.text(), QStringLiteral("last\nopen"));
     QCOMPARE(store.characterCount(), 9);
+}
+
+// A character of two UTF-16 units where a stored line is full moves whole
+// to the next one, so no stored line holds half a character.
+void TestTextLineStore::longLineKeepsSurrogatePairsWhole()
+{
+    constexpr int Max = TextLineStore::MaxLineLength;
+    const QString strDragon = QString::fromUcs4(U"\U0001F409");
+    const QString longLine = QString(Max - 1, u'x') + strDragon + QStringLiteral("tail");
+    TextLineStore store;
+    store.append(longLine);
+    QCOMPARE(store.lineCount(), 2);
+    QCOMPARE(store.line(0).size(), Max - 1);
+    QVERIFY(store.line(1).startsWith(strDragon));
+    QCOMPARE(store.text(), longLine);
 }
 
 // Runs are cut at line breaks, joined across blocks, kept off lines without
