@@ -24,6 +24,7 @@ FindBar::FindBar(OutputTextView* pView, QWidget* pParent)
     m_pEdit->setAccessibleName(LoadString(IDS_FIND_CAPTION));
     m_pEdit->installEventFilter(this);
     connect(m_pEdit, &QLineEdit::textChanged, this, &FindBar::search);
+    connect(m_pView, &OutputTextView::findChanged, this, &FindBar::showCount);
     setAutoFillBackground(true);
     hide();
 }

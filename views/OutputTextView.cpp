@@ -87,6 +87,8 @@ void OutputTextView::appendText(const QString& text, const StyleRuns& runs)
     if (const int nExcess = m_store.excessLines())
         trimFront(nExcess);
     m_finder.refresh(m_store);
+    if (m_finder.isActive())
+        emit findChanged();
     // Scroll bars repaint themselves whenever their range changes, which in
     // a flood would cost more than the text; they follow at the next repaint.
     m_bScrollBarsStale = true;

@@ -78,6 +78,10 @@ public:
     // with the title in every page's header.
     void print(QPagedPaintDevice* pPrinter, const QString& strTitle = QString()) const;
 
+signals:
+    // While finding, the matches changed with text that came or went.
+    void findChanged();
+
 public slots:
     void copy() const;
     void selectAll();

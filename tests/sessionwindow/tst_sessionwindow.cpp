@@ -268,6 +268,9 @@ private slots:
         QCOMPARE(pBar->countText(), QStringLiteral("1 of 3"));
         QTest::keyClick(pBar->edit(), Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
+        // Matches that arrive count at once.
+        m_pWin->host.send("A goblin king.\r\n");
+        QTRY_COMPARE(pBar->countText(), QStringLiteral("3 of 4"));
         QTest::keyClick(pBar->edit(), Qt::Key_Escape);
         QVERIFY(!pBar->isVisible());
         QTRY_VERIFY(pFrame->GetSendView()->hasFocus());
