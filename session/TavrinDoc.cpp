@@ -524,7 +524,9 @@ void CTavrinDoc::FlushDecoder()
 
 void CTavrinDoc::OnFlushTimer()
 {
-    if (m_pSocket && m_pSocket->BytesAvailable() > 0)
+    // Nothing is shown from inside a connect or a send (a log that fails
+    // would open its message there): the pause is looked at again later.
+    if (BlockingWait::IsActive() || (m_pSocket && m_pSocket->BytesAvailable() > 0))
         m_flushTimer.start();
     else
         FlushDecoder();
@@ -604,29 +606,31 @@ void CTavrinDoc::SetWindowSize(int nColumns, int nRows)
     AnswerHost();
 }
 
-void CTavrinDoc::SendLine(const QString& strLine)
+bool CTavrinDoc::SendLine(const QString& strLine)
 {
     const BlockingWait blocking;
     if (!IsConnected()) {
         if (TavrinMessageBox(IDS_ASK_TO_CONNECT, Prompter::Buttons::YesNo) != Prompter::Answer::Yes)
-            return;
+            return false;
         if (!ConnectToHost(m_strHostName, m_nPort))
-            return;
+            return false;
     }
     QByteArray line = ExpandToBytes(strLine);
     line.append('\n');
     // A failed send changes nothing: the host's close, if it comes, says the rest.
-    if (m_pSocket->Send(line) == Socket::kSendRefused)
+    const qint64 nSent = m_pSocket->Send(line);
+    if (nSent == Socket::kSendRefused)
         TavrinMessageBox(IDS_HOST_NOT_READING);
+    return nSent >= 0;
 }
 
 void CTavrinDoc::SendCommand(const QString& strLine, bool bEcho)
 {
     const bool bMasked = IsInputMasked();
-    SendLine(strLine);
-    // Still not connected: the user declined, or the connect failed; nothing went out.
+    // Not sent: the user declined to connect, the connect failed, or the
+    // host is not reading; nothing went out.
     // A line that holds the stored password in the clear is not kept or shown either.
-    if (bMasked || !IsConnected() || (!m_strPassword.isEmpty() && strLine.contains(m_strPassword)))
+    if (!SendLine(strLine) || bMasked || (!m_strPassword.isEmpty() && strLine.contains(m_strPassword)))
         return;
     m_history.Add(strLine);
     if (bEcho) {

@@ -75,10 +75,11 @@ public:
     // Reads and shows everything the socket still holds.
     void ReadAllFromHost();
     void ShowReceived(QByteArray block);
-    void SendLine(const QString& strLine);
-    // A command the user typed: sent as a line, then, unless the input is
-    // masked, kept in the history and shown in the session's panes as typed
-    // when bEcho.
+    // True when the line went out, or waits in the socket's queue to.
+    bool SendLine(const QString& strLine);
+    // A command the user typed: sent as a line, then, if it went out and the
+    // input is not masked, kept in the history and shown in the session's
+    // panes as typed when bEcho.
     void SendCommand(const QString& strLine, bool bEcho);
     // The commands sent on this definition, shared by its windows.
     CommandHistory& GetHistory() { return m_history; }

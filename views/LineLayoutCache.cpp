@@ -34,16 +34,19 @@ void LineLayoutCache::setWidth(int nWidth)
         clear();
 }
 
-QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats)
+QTextLayout& LineLayoutCache::layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats,
+                                     bool bWhole)
 {
     // A stored line holds at most 16 pieces.
     Entry& entry = m_entries[nNumber * 32 + nSegment];
     entry.bUsed = true;
     const qsizetype nStart = qsizetype(nSegment) * SegmentLength;
-    const qsizetype nLength = std::clamp<qsizetype>(text.size() - nStart, 0, SegmentLength);
+    const qsizetype nLength = bWhole ? text.size() : std::clamp<qsizetype>(text.size() - nStart, 0, SegmentLength);
     if (!entry.layout || entry.layout->text().size() != nLength) {
         QList<QTextLayout::FormatRange> pieceFormats;
-        for (const QTextLayout::FormatRange& range : formats ? formats() : QList<QTextLayout::FormatRange>()) {
+        const QList<QTextLayout::FormatRange> lineFormats =
+            formats ? formats(int(nStart), int(nStart + nLength)) : QList<QTextLayout::FormatRange>();
+        for (const QTextLayout::FormatRange& range : lineFormats) {
             const qsizetype nFrom = std::max<qsizetype>(range.start, nStart);
             const qsizetype nTo = std::min<qsizetype>(range.start + range.length, nStart + nLength);
             if (nFrom < nTo)

@@ -19,7 +19,8 @@
 // repaint lays out is what comes into view, never a whole long line, and a
 // line that grows (the open last line) costs only its newest piece. When
 // wrapping, each piece starts a row of its own; without wrapping, the pieces
-// of a line stand side by side on its one row.
+// of a line stand side by side on its one row. A line that can no longer
+// grow may instead be laid out whole, as one piece (segment 0).
 class LineLayoutCache
 {
 public:
@@ -40,9 +41,11 @@ public:
 
     // The layout of one piece of a line, in the formats of the line's
     // columns; a piece whose text grew since it was laid out (the end of the
-    // open last line) is laid out again.
-    using Formats = std::function<QList<QTextLayout::FormatRange>()>;
-    QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats = {});
+    // open last line) is laid out again. Formats are asked for the columns
+    // [nFrom, nTo) of the piece, and may give more.
+    using Formats = std::function<QList<QTextLayout::FormatRange>(int nFrom, int nTo)>;
+    QTextLayout& layout(qint64 nNumber, int nSegment, const QString& text, const Formats& formats = {},
+                        bool bWhole = false);
     static int rowCount(const QTextLayout& layout);
 
     // Drops the layouts not asked for since the previous prune, so the cache

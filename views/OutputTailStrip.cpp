@@ -64,8 +64,8 @@ void OutputTailStrip::paintEvent(QPaintEvent*)
     int nBottom = height();
     for (int n = store.lineCount() - 1; n >= 0 && nBottom > 0; --n) {
         const QString& line = store.line(n);
-        const auto formats = [&] {
-            return m_pView->colour() ? StyleFormat::formats(store.runsOf(n), m_pView->styleDefaults())
+        const auto formats = [&](int nFrom, int nTo) {
+            return m_pView->colour() ? StyleFormat::formats(store.runsOf(n), m_pView->styleDefaults(), nFrom, nTo)
                                      : QList<QTextLayout::FormatRange>();
         };
         const int nPieces = LineLayoutCache::segmentCount(line.size());

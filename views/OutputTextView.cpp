@@ -55,8 +55,9 @@ OutputTextView::OutputTextView(bool bWordWrap, QWidget* pParent)
     });
     m_lines.cache().setWidth(wrapWidth());
     m_defaults = StyleFormat::defaultsOf(palette());
-    m_lines.setFormats([this](int nLine) {
-        return m_bColour ? StyleFormat::formats(m_store.runsOf(nLine), m_defaults) : QList<QTextLayout::FormatRange>();
+    m_lines.setFormats([this](int nLine, int nFrom, int nTo) {
+        return m_bColour ? StyleFormat::formats(m_store.runsOf(nLine), m_defaults, nFrom, nTo)
+                         : QList<QTextLayout::FormatRange>();
     });
     updateScrollBars();
 }

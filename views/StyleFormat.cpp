@@ -116,16 +116,22 @@ QString StyleFormat::html(const TextLineStore& store, TextLineStore::Position fr
 // Resolving a colour with the contrast rule takes far longer than laying out
 // a run, and a session uses few styles: formats are kept by style and
 // default colours (all on the one GUI thread), up to a bound.
-QList<QTextLayout::FormatRange> StyleFormat::formats(StyleRunStore::Runs runs, const Defaults& defaults)
+QList<QTextLayout::FormatRange> StyleFormat::formats(StyleRunStore::Runs runs, const Defaults& defaults, int nFrom,
+                                                     int nTo)
 {
     using Key = std::array<quint32, 6>;
     struct KeyHash {
         size_t operator()(const Key& key) const { return qHashRange(key.begin(), key.end()); }
     };
     static std::unordered_map<Key, QTextCharFormat, KeyHash> cache;
+    // A line's runs are sorted and do not overlap.
+    const auto first = std::partition_point(runs.begin(), runs.end(),
+                                            [nFrom](const StyleRunStore::Run& run) { return run.nStart + run.nLength <= nFrom; });
+    const auto last = std::partition_point(first, runs.end(), [nTo](const StyleRunStore::Run& run) { return run.nStart < nTo; });
     QList<QTextLayout::FormatRange> result;
-    result.reserve(qsizetype(runs.size()));
-    for (const StyleRunStore::Run& run : runs) {
+    result.reserve(qsizetype(last - first));
+    for (auto itRun = first; itRun != last; ++itRun) {
+        const StyleRunStore::Run& run = *itRun;
         const TextStyle& style = run.style;
         const Key key{style.nForeground, style.nBackground, quint32(style.nFlags) << 8 | style.nUnderlineStyle,
                       defaults.nForeground, defaults.nBackground, defaults.nLink};

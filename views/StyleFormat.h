@@ -5,6 +5,8 @@
 #include "views/TextLineStore.h"
 
 #include <QList>
+
+#include <climits>
 #include <QTextLayout>
 
 
@@ -27,7 +29,9 @@ public:
     static Defaults onWhite();
     static StylePalette::Colors colours(const TextStyle& style, const Defaults& defaults);
     static QTextCharFormat format(const TextStyle& style, const Defaults& defaults);
-    static QList<QTextLayout::FormatRange> formats(StyleRunStore::Runs runs, const Defaults& defaults);
+    // The formats of the runs that reach into columns [nFrom, nTo).
+    static QList<QTextLayout::FormatRange> formats(StyleRunStore::Runs runs, const Defaults& defaults, int nFrom = 0,
+                                                   int nTo = INT_MAX);
     // Text from one position to another as HTML with its colours and
     // attributes; empty when none of it has a style.
     static QString html(const TextLineStore& store, TextLineStore::Position from, TextLineStore::Position to,

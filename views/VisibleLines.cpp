@@ -21,7 +21,7 @@ void VisibleLines::layOutFromBottom(int nHeight)
             layOutRow(n, nTop);
             continue;
         }
-        for (int k = LineLayoutCache::segmentCount(m_store.line(n).size()) - 1; k >= 0 && nTop > 0; --k) {
+        for (int k = pieceCount(n) - 1; k >= 0 && nTop > 0; --k) {
             QTextLayout& layout = layoutOf(n, k);
             nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
             m_pieces.push_back(Piece{n, k, nTop, 0, &layout});
@@ -49,7 +49,7 @@ void VisibleLines::layOutFrom(int nFirstLine, int nHeight)
             nTop += nLineHeight;
             continue;
         }
-        const int nPieces = LineLayoutCache::segmentCount(m_store.line(n).size());
+        const int nPieces = pieceCount(n);
         for (int k = 0; k < nPieces && (m_pieces.empty() || nTop < nHeight); ++k) {
             QTextLayout& layout = layoutOf(n, k);
             m_pieces.push_back(Piece{n, k, nTop, 0, &layout});
@@ -71,12 +71,23 @@ void VisibleLines::layOutRow(int nLine, int nTop)
     m_nWidestLaidOut = std::max(m_nWidestLaidOut, int(std::ceil(dX)));
 }
 
+bool VisibleLines::isWhole(int nLine) const
+{
+    return m_bWrap && nLine + 1 < m_store.lineCount() && !m_store.continuesPrevious(nLine + 1);
+}
+
+int VisibleLines::pieceCount(int nLine) const
+{
+    return isWhole(nLine) ? 1 : LineLayoutCache::segmentCount(m_store.line(nLine).size());
+}
+
 QTextLayout& VisibleLines::layoutOf(int nLine, int nSegment)
 {
     const qint64 nNumber = m_store.firstLineNumber() + nLine;
-    if (!m_formatsOf)
-        return m_layouts.layout(nNumber, nSegment, m_store.line(nLine));
-    return m_layouts.layout(nNumber, nSegment, m_store.line(nLine), [&] { return m_formatsOf(nLine); });
+    LineLayoutCache::Formats formats;
+    if (m_formatsOf)
+        formats = [&](int nFrom, int nTo) { return m_formatsOf(nLine, nFrom, nTo); };
+    return m_layouts.layout(nNumber, nSegment, m_store.line(nLine), formats, isWhole(nLine));
 }
 
 qreal VisibleLines::lineWidth(int nLine)
@@ -115,8 +126,7 @@ VisibleLines::Position VisibleLines::positionAt(QPointF point) const
 
 QRect VisibleLines::characterRect(Position pos) const
 {
-    const int nSegment = std::min(pos.column / LineLayoutCache::SegmentLength,
-                                  LineLayoutCache::segmentCount(m_store.line(pos.line).size()) - 1);
+    const int nSegment = std::min(pos.column / LineLayoutCache::SegmentLength, pieceCount(pos.line) - 1);
     const auto it = std::find_if(m_pieces.begin(), m_pieces.end(), [&](const Piece& piece) {
         return piece.nLine == pos.line && piece.nSegment == nSegment;
     });

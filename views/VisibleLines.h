@@ -24,7 +24,8 @@ public:
         qreal dX;  // left edge of the piece on its row, without wrapping
         QTextLayout* pLayout;
     };
-    using FormatsOf = std::function<QList<QTextLayout::FormatRange>(int nLine)>;
+    // The formats of columns [nFrom, nTo) of a line.
+    using FormatsOf = std::function<QList<QTextLayout::FormatRange>(int nLine, int nFrom, int nTo)>;
 
     VisibleLines(const TextLineStore& store, bool bWrap, const QFont& font);
 
@@ -51,6 +52,10 @@ public:
 
 private:
     void layOutRow(int nLine, int nTop);
+    // When wrapping, a line that ends in a break flows as one paragraph:
+    // it is laid out whole, as one piece.
+    bool isWhole(int nLine) const;
+    int pieceCount(int nLine) const;
     QTextLayout& layoutOf(int nLine, int nSegment);
 
     const TextLineStore& m_store;

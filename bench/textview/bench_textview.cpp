@@ -7,6 +7,10 @@
 //                 keeping 50,000 lines: the rate, and the longest turn of the loop;
 //   find_ms_50k, find_rare_ms_50k  Find over a pane holding 50,000 lines: a
 //                 word on many lines ("goblin"), and one on none ("wyvern");
+//   styled_long_repaint_ms_wrap, styled_long_repaint_ms_nowrap  a repaint after
+//                 scrolling back to the top of 80 lines of 64 Ki characters with
+//                 no break, every character in a colour of its own (a hostile
+//                 host), with and without word wrap;
 //   peak_rss_MB   the peak resident memory afterwards.
 // Runs offscreen.
 
@@ -18,6 +22,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +116,28 @@ double findMilliseconds(const std::vector<QString>& blocks, const QString& patte
     return dBest;
 }
 
+double styledLongRepaintMilliseconds(bool bWrap)
+{
+    OutputTextView view(bWrap);
+    showPane(view, 0);
+    TextStyle red;
+    red.nForeground = TextStyle::kAnsi | 1;
+    TextStyle green;
+    green.nForeground = TextStyle::kAnsi | 2;
+    const QString block(4096, u'x');
+    StyleRuns runs;
+    for (int n = 0; n < block.size(); ++n)
+        runs.append(StyleRun{n, 1, n % 2 ? red : green});
+    for (int n = 0; n < 80 * 16; ++n)
+        view.appendText(block, runs);
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    view.verticalScrollBar()->setValue(0);
+    view.viewport()->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +163,8 @@ int main(int argc, char** argv)
     std::printf("find_ms_50k %.2f\n", findMilliseconds(blocks, QStringLiteral("goblin"), &nMatches));
     std::printf("find_matches_50k %d\n", nMatches);
     std::printf("find_rare_ms_50k %.2f\n", findMilliseconds(blocks, QStringLiteral("wyvern"), &nMatches));
+    std::printf("styled_long_repaint_ms_wrap %.1f\n", styledLongRepaintMilliseconds(true));
+    std::printf("styled_long_repaint_ms_nowrap %.1f\n", styledLongRepaintMilliseconds(false));
     std::printf("peak_rss_MB %.1f\n", PeakResidentMegabytes());
     return 0;
 }

@@ -1,5 +1,6 @@
 // A session's connection, against the fake host on loopback.
 
+#include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/Socket.h"
 #include "framework/StringTable.h"
@@ -12,12 +13,15 @@
 #include "tests/support/FakeHost.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -333,6 +337,42 @@ private slots:
             QCOMPARE(s.pane.m_strText, strWhole);
             return;
         }
+    }
+
+    void heldBackByteWaitsForASendToEnd()
+    {
+        // The pause that shows a held-back byte may fall inside a send; what
+        // showing it brings (here a log that cannot be written, and its
+        // message) waits until the send is over.
+        FakeHost host;
+        ScriptedPrompter prompter;
+        Session s(host);
+        QVERIFY(s.Connect(host));
+        QTemporaryDir dir;
+        const QString strPath = dir.filePath(QStringLiteral("full.txt"));
+        QVERIFY(s.doc.StartLog(strPath));
+        host.send("caf\xe9");
+        QVERIFY(QTest::qWaitFor([&] { return s.pane.m_strText == QStringLiteral("caf"); }, 5000));
+        bool bAskedInWait = false;
+        prompter.m_onAsk = [&](const QString&) { bAskedInWait = BlockingWait::IsActive(); };
+        host.stopReading();
+
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit full = old;
+        full.rlim_cur = rlim_t(QFileInfo(strPath).size());
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &full);
+        Socket::SetSendTimeout(500);
+        s.doc.SendLine(QString(kBlockingSend, u'x'));
+        Socket::SetSendTimeout(20000);
+        const bool bShown = QTest::qWaitFor([&] { return s.pane.m_strText == QStringLiteral("caf\u00e9"); }, 5000);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(bShown);
+        QCOMPARE(prompter.m_asked.size(), 1);
+        QVERIFY(!bAskedInWait);
+        QVERIFY(!s.doc.IsLogging());
     }
 
     void oneNotificationReadsEverything()

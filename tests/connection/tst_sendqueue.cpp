@@ -102,22 +102,26 @@ private slots:
         host.stopReading();
         const qint64 nLimit = 4 * 1024 * 1024;
         Socket::SetSendQueueLimit(nLimit);
-        // Lines of 3 MB until one no longer fits behind what waits.
+        // Lines of 3 MB until one no longer fits behind what waits. A line
+        // not sent is not kept in the history either.
         QByteArray expected;
+        QStringList sent;
         int nRefused = -1;
         for (int i = 0; i < 12 && nRefused < 0; ++i) {
             const qint64 nQueued = doc.m_pSocket->QueuedBytes();
             const QString strLine(3 * 1024 * 1024, QChar(u'a' + i));
-            doc.SendLine(strLine);
+            doc.SendCommand(strLine, true);
             if (nQueued + strLine.size() + 1 > nLimit) {
                 nRefused = i;
                 QCOMPARE(prompter.m_asked, QStringList{kNotReading});
             } else {
                 expected += strLine.toLatin1() + '\n';
+                sent.append(strLine);
                 QVERIFY(prompter.m_asked.isEmpty());
             }
         }
         QVERIFY(nRefused > 0);
+        QVERIFY(doc.GetHistory().GetLines() == sent);
         doc.SendLine(QStringLiteral("look"));
         expected += "look\n";
         QCOMPARE(prompter.m_asked.size(), 1);

@@ -117,6 +117,7 @@ private slots:
     void printsToPdf();
     void longLineCostsItsNewestPiece_data();
     void longLineCostsItsNewestPiece();
+    void wrappedLineFlowsAcrossPieces();
     void drawsStyleRunsUnlessColourIsOff();
     void repaintDrawsOnlyPiecesInView();
     void accessibleAttributesOfRuns_data();
@@ -521,6 +522,26 @@ void TestOutputTextView::longLineCostsItsNewestPiece()
     QVERIFY(isInView(*pView, pView->lineStore().characterCount() - 1));
     pView->setSelectionRange(TextLineStore::MaxLineLength - 3, TextLineStore::MaxLineLength + 3);
     QCOMPARE(pView->selectedText(), block.repeated(2).mid(1024 - 3, 6));
+}
+
+// A line longer than a layout piece, once its break has come, wraps as one
+// paragraph: no row ends at a piece boundary in the middle of a word.
+void TestOutputTextView::wrappedLineFlowsAcrossPieces()
+{
+    auto pView = makeView(true, QSize(400, 400));
+    const QString line = QStringLiteral("abcd ").repeated(1000);
+    const int nAt = LineLayoutCache::SegmentLength;
+    QCOMPARE(line.mid(nAt - 1, 2), QStringLiteral("ab"));
+    pView->appendText(line + QStringLiteral("\r\nnext"));
+    QVERIFY(waitForRepaint(*pView));
+    QVERIFY(isInView(*pView, nAt - 1));
+    QVERIFY(isInView(*pView, nAt));
+    const QRect before = pView->characterRect(nAt - 1);
+    const QRect after = pView->characterRect(nAt);
+    QCOMPARE(after.top(), before.top());
+    QVERIFY(after.left() > before.left());
+    pView->setSelectionRange(nAt - 1, nAt + 1);
+    QCOMPARE(pView->selectedText(), QStringLiteral("ab"));
 }
 
 namespace {
