@@ -2,9 +2,14 @@
 
 #include "dialogs/MudDefinitionDlg.h"
 
+DialogSettingsEditor::DialogSettingsEditor(QWidget* pOwner)
+    : m_pOwner(pOwner)
+{
+}
+
 bool DialogSettingsEditor::Edit(MudSettings& settings)
 {
-    CMudDefinitionDlg dlg;
+    CMudDefinitionDlg dlg(m_pOwner);
     dlg.m_strName = settings.strName;
     dlg.m_strHostName = settings.strHostName;
     dlg.m_nPort = settings.nPort;

@@ -82,7 +82,7 @@ bool CTavrinApp::InitInstance(const QStringList& arguments)
         return false;
     m_pPrompter = std::make_unique<MessageBoxPrompter>(m_pMainWnd.get());
     Prompter::Install(m_pPrompter.get());
-    m_pSettingsEditor = std::make_unique<DialogSettingsEditor>();
+    m_pSettingsEditor = std::make_unique<DialogSettingsEditor>(m_pMainWnd.get());
     SettingsEditor::Install(m_pSettingsEditor.get());
     SetHelpHandler([](quint32 nContext) { CHelpWindow::Instance()->ShowTopic(nContext); });
     connect(m_pMainWnd.get(), &CMainFrame::closeRequested, this, [this](bool* pbAccept) {

@@ -1,7 +1,10 @@
-// Choosing the file of a session log: logging appends to a file that exists,
-// so choosing one asks no question about replacing it.
+// The application's own dialogs: they open over the window that asks for
+// them, and choosing the file of a session log asks no question about
+// replacing a file that exists, since logging appends to it.
 
+#include "app/DialogSettingsEditor.h"
 #include "app/MessageBoxPrompter.h"
+#include "session/SettingsEditor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,11 +16,34 @@
 #include <QTest>
 #include <QTimer>
 
-class TestLogFileName : public QObject
+class TestAppDialogs : public QObject
 {
     Q_OBJECT
 
 private slots:
+    // The mud definition dialog belongs to the main window: it opens
+    // centred over it and stays above it, as the other dialogs do.
+    void settingsDialogOpensOverItsOwner()
+    {
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        QWidget* pParent = nullptr;
+        QTimer driver;
+        driver.setInterval(20);
+        connect(&driver, &QTimer::timeout, this, [&] {
+            if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                pParent = pDialog->parentWidget();
+                pDialog->reject();
+            }
+        });
+        driver.start();
+        DialogSettingsEditor editor(&owner);
+        MudSettings settings;
+        QVERIFY(!editor.Edit(settings));
+        QCOMPARE(pParent, &owner);
+    }
+
     void existingFileIsChosenWithoutQuestion_data()
     {
         QTest::addColumn<QString>("name");
@@ -72,5 +98,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogFileName)
-#include "tst_logfilename.moc"
+QTEST_MAIN(TestAppDialogs)
+#include "tst_appdialogs.moc"
