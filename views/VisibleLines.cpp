@@ -15,13 +15,14 @@ void VisibleLines::layOutFromBottom(int nHeight)
     m_pieces.clear();
     const int nLineHeight = m_layouts.lineHeight();
     int nTop = nHeight;
-    for (int n = m_store.lineCount() - 1; n >= 0 && nTop > 0; --n) {
+    // At least one piece, as layOutFrom gives, even in a pane of no height.
+    for (int n = m_store.lineCount() - 1; n >= 0 && (m_pieces.empty() || nTop > 0); --n) {
         if (!m_bWrap) {
             nTop -= nLineHeight;
             layOutRow(n, nTop);
             continue;
         }
-        for (int k = pieceCount(n) - 1; k >= 0 && nTop > 0; --k) {
+        for (int k = pieceCount(n) - 1; k >= 0 && (m_pieces.empty() || nTop > 0); --k) {
             QTextLayout& layout = layoutOf(n, k);
             nTop -= LineLayoutCache::rowCount(layout) * nLineHeight;
             m_pieces.push_back(Piece{n, k, nTop, 0, &layout});

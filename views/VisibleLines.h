@@ -38,8 +38,8 @@ public:
     // Without wrapping, the pieces of a row are laid out only as far as
     // this x: what lies beyond the pane's right edge is not needed.
     void setRightEdge(qreal dRight) { m_dRightEdge = dRight; }
-    // Lays out from the last line up; text shorter than the height starts
-    // at the top.
+    // Lays out from the last line up, at least one piece; text shorter than
+    // the height starts at the top.
     void layOutFromBottom(int nHeight);
     // Lays out from nFirstLine down, at least one line.
     void layOutFrom(int nFirstLine, int nHeight);

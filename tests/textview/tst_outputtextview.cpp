@@ -129,6 +129,8 @@ private slots:
     void drawsStyleRunsUnlessColourIsOff();
     void repaintDrawsOnlyPiecesInView();
     void longLinesAreLaidOutAsFarAsThePaneShows();
+    void paneOfNoHeight_data();
+    void paneOfNoHeight();
     void accessibleAttributesOfRuns_data();
     void accessibleAttributesOfRuns();
     void findMatches_data();
@@ -639,6 +641,25 @@ void TestOutputTextView::longLinesAreLaidOutAsFarAsThePaneShows()
     pHorizontal->setValue(pHorizontal->maximum());
     QVERIFY(isInView(*pView, line.size() - 1));
     QVERIFY(isInView(*pView, 2 * line.size()));
+}
+
+void TestOutputTextView::paneOfNoHeight_data()
+{
+    wordWrap_data();
+}
+
+// A pane squeezed to no height (a collapsed splitter) has nothing in view,
+// and finding or asking where a character is still works.
+void TestOutputTextView::paneOfNoHeight()
+{
+    QFETCH(bool, wrap);
+    auto pView = makeView(wrap, QSize(400, 0));
+    QCOMPARE(pView->viewport()->height(), 0);
+    pView->appendText(numberedLines(0, 20));
+    QVERIFY(!isInView(*pView, 0));
+    QCOMPARE(pView->find(QStringLiteral("line 5")), 1);
+    QCOMPARE(pView->selectedText(), QStringLiteral("line 5"));
+    QVERIFY(pView->findNext(true));
 }
 
 void TestOutputTextView::accessibleAttributesOfRuns_data()
