@@ -4,8 +4,9 @@
 
 #include <cerrno>
 
-SafeFileWriter::SafeFileWriter(const QString& strPath)
+SafeFileWriter::SafeFileWriter(const QString& strPath, Access access)
     : m_strPath(strPath)
+    , m_access(access)
     , m_file(strPath)
 {
 }
@@ -25,8 +26,12 @@ bool SafeFileWriter::Open()
         m_failure = FileFailure::InvalidName;
         return false;
     }
+    const bool bNew = !QFileInfo::exists(m_strPath);
     errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Fail(errno);
+    // The new file is still the temporary one: closed to others before a byte is in it.
+    if (bNew && m_access == Access::Private && !m_file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         return Fail(errno);
     return true;
 }

@@ -22,7 +22,11 @@
 class SafeFileWriter
 {
 public:
-    explicit SafeFileWriter(const QString& strPath);
+    // Who may read a file the writer creates; a file that is there keeps
+    // its own permissions.
+    enum class Access { Shared, Private };
+
+    explicit SafeFileWriter(const QString& strPath, Access access = Access::Shared);
     // Discards a file that was not committed.
     ~SafeFileWriter();
 
@@ -45,6 +49,7 @@ private:
     bool Fail(int nErrno);
 
     QString m_strPath;
+    Access m_access;
     QSaveFile m_file;
     bool m_bFailed = false;
     FileFailure m_failure = FileFailure::Generic;

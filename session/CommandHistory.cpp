@@ -124,7 +124,8 @@ bool CommandHistory::Flush()
     root.insert(QStringLiteral("lines"), QJsonArray::fromStringList(m_lines));
     if (!QDir().mkpath(QFileInfo(m_strPath).absolutePath()))
         return false;
-    SafeFileWriter writer(m_strPath);
+    // What the user typed is for the user alone to read.
+    SafeFileWriter writer(m_strPath, SafeFileWriter::Access::Private);
     if (!writer.Write(QJsonDocument(root).toJson(QJsonDocument::Compact)))
         return false;
     m_bDirty = false;

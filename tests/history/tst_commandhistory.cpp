@@ -158,6 +158,17 @@ private slots:
         QCOMPARE(check.GetLines(), (QStringList{"for a", "for b"}));
     }
 
+    // The history holds what the user typed: a file made for it is the
+    // user's alone.
+    void fileIsPrivate()
+    {
+        CommandHistory history;
+        history.SetFilePath(Path());
+        history.Add(QStringLiteral("page bob meet at the gate"));
+        QVERIFY(history.Flush());
+        QCOMPARE(QFile::permissions(Path()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
     void fileNamedAfterTheKey()
     {
         const QString strA = CommandHistory::FileForKey(QStringLiteral("bob@host:4000"));
