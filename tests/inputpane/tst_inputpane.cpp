@@ -9,6 +9,7 @@
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/RecordingPane.h"
 #include "tests/fixtures/ScriptedPrompter.h"
+#include "tests/fixtures/SessionWindows.h"
 #include "tests/support/FakeHost.h"
 #include "views/ChildFrame.h"
 #include "views/PaneEnvironment.h"
@@ -27,24 +28,6 @@
 #include <QTest>
 
 namespace {
-
-class TestEnvironment final : public PaneEnvironment
-{
-public:
-    TestEnvironment() { m_pOld = PaneEnvironment::Install(this); }
-    ~TestEnvironment() override { PaneEnvironment::Install(m_pOld); }
-    bool GetWordWrap() const override { return true; }
-    int GetScrollBackLines() const override { return 50000; }
-    QFont GetPaneFont() const override { return DefaultPaneFont(); }
-    QIcon GetConnectedIcon() const override { return {}; }
-    QIcon GetDisconnectedIcon() const override { return {}; }
-    bool GetEchoCommands() const override { return m_bEcho; }
-
-    bool m_bEcho = false;
-
-private:
-    PaneEnvironment* m_pOld = nullptr;
-};
 
 // Plays steps into a widget: "<enter>", "<up>", "<down>", "<ctrl+r>",
 // "<esc>", "<bs>", or text to type.
@@ -78,77 +61,42 @@ class TestInputPane : public QObject
     Q_OBJECT
 
 private:
-    TestEnvironment* m_pEnvironment = nullptr;
-    ScriptedPrompter* m_pPrompter = nullptr;
-    MemoryCredentialStore* m_pStore = nullptr;
-    FakeHost* m_pHost = nullptr;
-    QMdiArea* m_pMdiArea = nullptr;
-    DocTemplate* m_pTemplate = nullptr;
-    QTemporaryDir* m_pDir = nullptr;
+    SessionWindows* m_pWin = nullptr;
 
     // A session on the fake host, connected, with the password "hunter2".
     CTavrinDoc* OpenSession(const QString& strFile = QStringLiteral("session.mud"))
     {
-        const QString strPath = m_pDir->filePath(strFile);
+        const QString strPath = m_pWin->dir.filePath(strFile);
         if (!QFile::exists(strPath)) {
             CTavrinDoc doc;
             doc.m_strName = QStringLiteral("Keep");
             doc.m_strHostName = QStringLiteral("127.0.0.1");
             doc.m_strPersona = QStringLiteral("bob");
             doc.m_strPassword = QStringLiteral("hunter2");
-            doc.m_nPort = m_pHost->port();
+            doc.m_nPort = m_pWin->host.port();
             doc.m_bAutoConnect = 1;
             if (!doc.OnSaveDocument(strPath))
                 return nullptr;
         }
-        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pTemplate->OpenDocumentFile(strPath));
-        if (pDoc && !m_pHost->waitForConnection())
+        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pWin->pTemplate->OpenDocumentFile(strPath));
+        if (pDoc && !m_pWin->host.waitForConnection())
             return nullptr;
         return pDoc;
     }
-    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const
-    {
-        const QList<DocFrame*> frames = m_pTemplate->GetFrames(pDoc);
-        return nIndex < frames.size() ? qobject_cast<CChildFrame*>(frames[nIndex]) : nullptr;
-    }
+    CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const { return m_pWin->Frame(pDoc, nIndex); }
     CSendView* Send(CTavrinDoc* pDoc) const { return Frame(pDoc)->GetSendView(); }
 
 private slots:
-    void initTestCase()
-    {
-        // The history files go to a folder of this run.
-        m_pDir = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_pDir->filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_pDir->filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_pDir->path().toUtf8());
-    }
-    void cleanupTestCase() { delete m_pDir; }
     void init()
     {
-        m_pEnvironment = new TestEnvironment;
-        m_pPrompter = new ScriptedPrompter;
-        m_pStore = new MemoryCredentialStore;
-        m_pHost = new FakeHost;
-        m_pMdiArea = new QMdiArea;
-        m_pMdiArea->resize(900, 700);
-        m_pTemplate = new DocTemplate(
-            m_pMdiArea, [] { return new CTavrinDoc; },
-            [](Document* pDocument) { return new CChildFrame(pDocument); }, m_pMdiArea);
-        m_pMdiArea->show();
-        QApplication::setActiveWindow(m_pMdiArea);
-        QVERIFY(QTest::qWaitForWindowActive(m_pMdiArea));
+        // The history files go to a folder of each test.
+        m_pWin = new SessionWindows;
+        QVERIFY(m_pWin->Show());
     }
     void cleanup()
     {
-        m_pTemplate->CloseAllDocuments();
-        delete m_pMdiArea;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete m_pHost;
-        delete m_pStore;
-        delete m_pPrompter;
-        delete m_pEnvironment;
-        QFile::remove(m_pDir->filePath(QStringLiteral("session.mud")));
-        QDir(m_pDir->filePath(QStringLiteral("data"))).removeRecursively();
+        delete m_pWin;
+        m_pWin = nullptr;
     }
 
     void maskedPaneHidesWhatIsTyped()
@@ -194,14 +142,14 @@ private slots:
 
         // Enter sends it and empties the field for good: undo brings nothing back.
         QTest::keyClick(pField, Qt::Key_Return);
-        QVERIFY(m_pHost->waitForReceived("s3cret\n"));
+        QVERIFY(m_pWin->host.waitForReceived("s3cret\n"));
         QCOMPARE(pField->text(), QString());
         QTest::keyClick(pField, Qt::Key_Z, Qt::ControlModifier);
         pSend->OnCmdMsg(ID_EDIT_UNDO, nullptr);
         QCOMPARE(pField->text(), QString());
         QCOMPARE(pSend->toPlainText(), QString());
         QTest::keyClick(pField, Qt::Key_Return);
-        QVERIFY(m_pHost->waitForReceived("s3cret\n\n"));
+        QVERIFY(m_pWin->host.waitForReceived("s3cret\n\n"));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
@@ -215,14 +163,14 @@ private slots:
         QTest::keyClicks(pFrame->GetOutputView(), QStringLiteral("pw"));
         QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QStringLiteral("pw"));
         QTest::keyClick(pFrame->GetOutputView(), Qt::Key_Return);
-        QVERIFY(m_pHost->waitForReceived("pw\n"));
+        QVERIFY(m_pWin->host.waitForReceived("pw\n"));
         QCOMPARE(pFrame->GetSendView()->GetMaskedEdit()->text(), QString());
     }
 
     void unmaskingEmptiesThePane()
     {
         CTavrinDoc* pDoc = OpenSession();
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         CSendView* pFirst = Frame(pDoc, 0)->GetSendView();
         CSendView* pSecond = Frame(pDoc, 1)->GetSendView();
         pDoc->SetInputMasked(true);
@@ -260,7 +208,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QByteArray, sent);
         QFETCH(QString, shown);
-        m_pEnvironment->m_bEcho = bEcho;
+        m_pWin->environment.m_bEcho = bEcho;
         CTavrinDoc* pDoc = OpenSession();
         StyledPane recorder;
         pDoc->AddView(&recorder);
@@ -268,7 +216,7 @@ private slots:
         QWidget* pTarget = bMasked ? static_cast<QWidget*>(Send(pDoc)->GetMaskedEdit()) : Send(pDoc);
         QTest::keyClicks(pTarget, typed);
         QTest::keyClick(pTarget, Qt::Key_Return);
-        QVERIFY(m_pHost->waitForReceived(sent));
+        QVERIFY(m_pWin->host.waitForReceived(sent));
         pDoc->RemoveView(&recorder);
         QCOMPARE(recorder.m_strText, shown);
         QCOMPARE(Frame(pDoc)->GetOutputView()->text(), QString(shown).replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -282,10 +230,10 @@ private slots:
 
     void echoGoesToEveryWindowOfTheSession()
     {
-        m_pEnvironment->m_bEcho = true;
+        m_pWin->environment.m_bEcho = true;
         CTavrinDoc* pDoc = OpenSession();
-        m_pTemplate->OpenNewWindow(pDoc);
-        m_pHost->send("> ");
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
+        m_pWin->host.send("> ");
         QTRY_COMPARE(Frame(pDoc, 1)->GetOutputView()->text(), QStringLiteral("> "));
         QTest::keyClicks(Frame(pDoc, 0)->GetSendView(), QStringLiteral("north"));
         QTest::keyClick(Frame(pDoc, 0)->GetSendView(), Qt::Key_Return);
@@ -307,7 +255,7 @@ private slots:
         QByteArray lines;
         for (int i = 0; i < 300; ++i)
             lines += "line " + QByteArray::number(i) + "\r\n";
-        m_pHost->send(lines);
+        m_pWin->host.send(lines);
         QScrollBar* pBar = pFrame->GetOutputView()->verticalScrollBar();
         QTRY_VERIFY(pBar->maximum() > 100);
         QTRY_COMPARE(pBar->value(), pBar->maximum());
@@ -387,7 +335,7 @@ private slots:
     void windowsShareTheHistory()
     {
         CTavrinDoc* pDoc = OpenSession();
-        m_pTemplate->OpenNewWindow(pDoc);
+        m_pWin->pTemplate->OpenNewWindow(pDoc);
         Play(Frame(pDoc, 0)->GetSendView(), {"from one", "<enter>"});
         Play(Frame(pDoc, 1)->GetSendView(), {"<up>"});
         QCOMPARE(Frame(pDoc, 1)->GetSendView()->toPlainText(), QStringLiteral("from one"));
@@ -403,7 +351,7 @@ private slots:
         pDoc->SetInputMasked(false);
         // The stored password typed out in the clear is not kept either.
         Play(pSend, {"connect bob hunter2", "<enter>", "say %password", "<enter>"});
-        QVERIFY(m_pHost->waitForReceived("say hunter2\n"));
+        QVERIFY(m_pWin->host.waitForReceived("say hunter2\n"));
         QCOMPARE(pDoc->GetHistory().GetLines(), (QStringList{"connect bob", "say %password"}));
         const QString strFile = pDoc->GetHistory().GetFilePath();
         QVERIFY(pDoc->GetHistory().Flush());
@@ -419,24 +367,24 @@ private slots:
         CTavrinDoc* pDoc = OpenSession();
         Play(Send(pDoc), {"north", "<enter>", "look", "<enter>"});
         const QString strFile = pDoc->GetHistory().GetFilePath();
-        QVERIFY(strFile.startsWith(m_pDir->filePath(QStringLiteral("data"))));
-        m_pTemplate->CloseAllDocuments();
+        QVERIFY(strFile.startsWith(m_pWin->dir.filePath(QStringLiteral("data"))));
+        m_pWin->pTemplate->CloseAllDocuments();
         QVERIFY(QFile::exists(strFile));
         // The same definition, moved: its history comes with it.
-        QVERIFY(QFile::rename(m_pDir->filePath(QStringLiteral("session.mud")), m_pDir->filePath(QStringLiteral("moved.mud"))));
+        QVERIFY(QFile::rename(m_pWin->dir.filePath(QStringLiteral("session.mud")), m_pWin->dir.filePath(QStringLiteral("moved.mud"))));
         pDoc = OpenSession(QStringLiteral("moved.mud"));
         QVERIFY(pDoc);
         QCOMPARE(pDoc->GetHistory().GetLines(), (QStringList{"north", "look"}));
         Play(Send(pDoc), {"<up>", "<up>"});
         QCOMPARE(Send(pDoc)->toPlainText(), QStringLiteral("north"));
-        QFile::remove(m_pDir->filePath(QStringLiteral("moved.mud")));
+        QFile::remove(m_pWin->dir.filePath(QStringLiteral("moved.mud")));
     }
 
     void corruptHistoryFileIsIgnored()
     {
         CTavrinDoc* pDoc = OpenSession();
         const QString strFile = pDoc->GetHistory().GetFilePath();
-        m_pTemplate->CloseAllDocuments();
+        m_pWin->pTemplate->CloseAllDocuments();
         QVERIFY(QDir().mkpath(QFileInfo(strFile).absolutePath()));
         QFile file(strFile);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -444,7 +392,7 @@ private slots:
         file.close();
         pDoc = OpenSession();
         QCOMPARE(pDoc->GetHistory().GetCount(), 0);
-        QVERIFY(m_pPrompter->m_asked.isEmpty());
+        QVERIFY(m_pWin->prompter.m_asked.isEmpty());
         Play(Send(pDoc), {"x", "<up>"});
         QCOMPARE(Send(pDoc)->toPlainText(), QStringLiteral("x"));
     }
@@ -476,15 +424,15 @@ private slots:
         CTavrinDoc* pDoc = OpenSession();
         CSendView* pSend = Send(pDoc);
         Play(pSend, {"say hello", "<enter>", "north", "<enter>", "say bye", "<enter>", "look", "<enter>"});
-        QVERIFY(m_pHost->waitForReceived("look\n"));
-        m_pHost->clearReceived();
+        QVERIFY(m_pWin->host.waitForReceived("look\n"));
+        m_pWin->host.clearReceived();
         pSend->clear();
         Play(pSend, steps);
         QCOMPARE(pSend->toPlainText(), shown);
         if (!sent.isEmpty())
-            QVERIFY(m_pHost->waitForReceived(sent));
+            QVERIFY(m_pWin->host.waitForReceived(sent));
         QTest::qWait(20);
-        QCOMPARE(m_pHost->received(), sent);
+        QCOMPARE(m_pWin->host.received(), sent);
     }
 
     void reverseSearchShowsWhatIsSearched()
