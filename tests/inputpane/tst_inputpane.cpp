@@ -66,22 +66,7 @@ private:
     // A session on the fake host, connected, with the password "hunter2".
     CTavrinDoc* OpenSession(const QString& strFile = QStringLiteral("session.mud"))
     {
-        const QString strPath = m_pWin->dir.filePath(strFile);
-        if (!QFile::exists(strPath)) {
-            CTavrinDoc doc;
-            doc.m_strName = QStringLiteral("Keep");
-            doc.m_strHostName = QStringLiteral("127.0.0.1");
-            doc.m_strPersona = QStringLiteral("bob");
-            doc.m_strPassword = QStringLiteral("hunter2");
-            doc.m_nPort = m_pWin->host.port();
-            doc.m_bAutoConnect = 1;
-            if (!doc.OnSaveDocument(strPath))
-                return nullptr;
-        }
-        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pWin->pTemplate->OpenDocumentFile(strPath));
-        if (pDoc && !m_pWin->host.waitForConnection())
-            return nullptr;
-        return pDoc;
+        return m_pWin->OpenSession(strFile, true, QStringLiteral("bob"), QStringLiteral("hunter2"));
     }
     CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const { return m_pWin->Frame(pDoc, nIndex); }
     CSendView* Send(CTavrinDoc* pDoc) const { return Frame(pDoc)->GetSendView(); }

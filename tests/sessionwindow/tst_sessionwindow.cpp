@@ -47,20 +47,7 @@ private:
     // Opens a session on the fake host that connects as it opens.
     CTavrinDoc* OpenSession(bool bAutoConnect = true)
     {
-        const QString strPath = m_pWin->dir.filePath(QStringLiteral("session.mud"));
-        {
-            CTavrinDoc doc;
-            doc.m_strName = QStringLiteral("Keep");
-            doc.m_strHostName = QStringLiteral("127.0.0.1");
-            doc.m_nPort = m_pWin->host.port();
-            doc.m_bAutoConnect = bAutoConnect;
-            if (!doc.OnSaveDocument(strPath))
-                return nullptr;
-        }
-        auto* pDoc = qobject_cast<CTavrinDoc*>(m_pWin->pTemplate->OpenDocumentFile(strPath));
-        if (pDoc && bAutoConnect && !m_pWin->host.waitForConnection())
-            return nullptr;
-        return pDoc;
+        return m_pWin->OpenSession(QStringLiteral("session.mud"), bAutoConnect);
     }
     CChildFrame* Frame(CTavrinDoc* pDoc, int nIndex = 0) const { return m_pWin->Frame(pDoc, nIndex); }
 
