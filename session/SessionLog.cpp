@@ -122,6 +122,12 @@ bool SessionLog::Open(const QString& strPath, const QDateTime& start)
     m_strPath = strPath;
     m_strMessage.clear();
     m_format = FormatOf(strPath);
+    // A log is a regular file: opening a FIFO or a device would wait, or
+    // write where no log belongs.
+    if (const QFileInfo info(strPath); info.exists() && !info.isFile()) {
+        m_strMessage = LoadString(IDS_LOG_OPEN_FAILED).arg(QDir::toNativeSeparators(strPath), QString::fromLocal8Bit(std::strerror(info.isDir() ? EISDIR : EINVAL)));
+        return false;
+    }
     // What the file ends with decides what comes before the start line.
     QByteArray last;
     {

@@ -12,6 +12,7 @@
 #include "tests/support/FakeHost.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +98,7 @@ private slots:
     void fileNames_data();
     void fileNames();
     void newLogIsPrivate();
+    void onlyARegularFileIsALog();
     void blocks_data();
     void blocks();
     void appends_data();
@@ -151,6 +154,21 @@ void SessionLogTest::newLogIsPrivate()
     QVERIFY(log.Open(strPath, kStart));
     log.Close();
     QCOMPARE(QFile::permissions(strPath), shared);
+}
+
+// A FIFO or a device at the chosen path is refused at once, never waited on.
+void SessionLogTest::onlyARegularFileIsALog()
+{
+    const QString strFifo = Path("pipe.txt");
+    QFile::remove(strFifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(strFifo).constData(), 0600), 0);
+    for (const QString& strPath : {strFifo, QStringLiteral("/dev/null"), m_dir.path()}) {
+        SessionLog log;
+        QVERIFY2(!log.Open(strPath, kStart), qPrintable(strPath));
+        QVERIFY(!log.IsOpen());
+        QVERIFY(log.Message().startsWith(LoadString(IDS_LOG_OPEN_FAILED).section(QLatin1Char('%'), 0, 0)));
+    }
+    QCOMPARE(QFileInfo(strFifo).size(), 0);
 }
 
 // What a block with its runs becomes in each kind of log.
