@@ -544,9 +544,14 @@ void CTavrinDoc::ShowInPanes(const QString& strText, const StyleRuns& runs)
                 pPane->AppendStyledText(strText, runs);
         }
     }
-    // A failed write closes the log, so its message comes once.
-    if (IsLogging() && !m_log.Write(strText, runs))
-        TavrinMessageBox(m_log.Message());
+    // A failed write closes the log, so its message comes once. It is told
+    // from the event loop, after any wait, never from inside the reading of
+    // a block, where the box's own event loop could read the host again.
+    if (IsLogging() && !m_log.Write(strText, runs)) {
+        QTimer::singleShot(0, this, [this, strMessage = m_log.Message()] {
+            BlockingWait::RunWhenIdle(this, [strMessage] { TavrinMessageBox(strMessage); });
+        });
+    }
 }
 
 bool CTavrinDoc::StartLog(const QString& strPath)

@@ -1,6 +1,7 @@
 // Session logs: what the panes show, as text or HTML, appended and flushed
 // block by block; write errors stop the log with one message.
 
+#include "framework/BlockingWait.h"
 #include "framework/CmdUI.h"
 #include "framework/Profile.h"
 #include "framework/StringTable.h"
@@ -107,6 +108,7 @@ private slots:
     void sessionLogsEachBlockAsItIsShown();
     void menuStartsAndStops();
     void writeErrorStopsTheLogWithOneMessage();
+    void writeErrorIsToldAfterAWait();
     void autoLog_data();
     void autoLog();
 };
@@ -340,6 +342,35 @@ void SessionLogTest::menuStartsAndStops()
 
 // A file-size limit makes the write fail the way a full disk would, and
 // works for root too.
+// A write that fails while text is shown inside a connect or send opens
+// no box there: the message comes once the wait is over.
+void SessionLogTest::writeErrorIsToldAfterAWait()
+{
+    const QString strPath = Path("wait.txt");
+    QFile::remove(strPath);
+    FakeHost host;
+    ScriptedPrompter prompter;
+    Session s(host);
+    QVERIFY(s.Connect());
+    QVERIFY(s.doc.StartLog(strPath));
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = rlim_t(QFileInfo(strPath).size() + 10);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    {
+        const BlockingWait wait;
+        setrlimit(RLIMIT_FSIZE, &small);
+        s.doc.ShowInPanes(QString(40, u'x'), StyleRuns());
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCoreApplication::processEvents();
+        QVERIFY(prompter.m_asked.isEmpty());
+        QVERIFY(!s.doc.IsLogging());
+    }
+    std::signal(SIGXFSZ, oldHandler);
+    QTRY_COMPARE(prompter.m_asked.size(), 1);
+}
+
 void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
 {
     const QString strPath = Path("full.txt");
@@ -363,8 +394,8 @@ void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
     QVERIFY(bShown);
 
     const QString strReason = QString::fromLocal8Bit(strerror(EFBIG));
-    QCOMPARE(prompter.m_asked,
-             QStringList{ LoadString(IDS_LOG_WRITE_FAILED).arg(QDir::toNativeSeparators(strPath), strReason) });
+    QTRY_COMPARE(prompter.m_asked,
+                 QStringList{ LoadString(IDS_LOG_WRITE_FAILED).arg(QDir::toNativeSeparators(strPath), strReason) });
     QVERIFY(!s.doc.IsLogging());
     QVERIFY(s.doc.IsConnected());
     QVERIFY(s.Show("on", QStringLiteral("on")));
