@@ -136,8 +136,8 @@ void CTavrinView::OnEditFind()
         });
     }
     setViewportMargins(0, m_pFindBar->sizeHint().height(), 0, 0);
-    PlaceFindBar();
     m_pFindBar->open();
+    PlaceFindBar();  // only a shown bar is placed
 }
 
 void CTavrinView::PlaceFindBar()

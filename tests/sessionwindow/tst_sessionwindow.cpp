@@ -261,6 +261,8 @@ private slots:
         QVERIFY(pBar && pBar->isVisible());
         QTRY_VERIFY(pBar->edit()->hasFocus());
         QVERIFY(pBar->geometry().bottom() < pOutput->viewport()->geometry().top());
+        // Across the whole pane from the first time it opens.
+        QCOMPARE(pBar->geometry().width(), pOutput->contentsRect().width());
         QTest::keyClicks(pBar->edit(), QStringLiteral("goblin"));
         QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
         QCOMPARE(pOutput->selectedText(), QStringLiteral("Goblin"));
