@@ -324,8 +324,13 @@ private slots:
         QVERIFY(m_pWin->host.waitForReceived("\xff\xf0"));
         QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pFirst->GetOutputView()));
 
+        // A new window tells the host its pane's size once it is laid out,
+        // never the size of a pane nobody has placed yet.
+        m_pWin->host.clearReceived();
         m_pWin->pTemplate->OpenNewWindow(pDoc);
         CChildFrame* pSecond = Frame(pDoc, 1);
+        QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pSecond->GetOutputView()));
+        QCOMPARE(m_pWin->host.received(), sizeOf(pSecond->GetOutputView()));
         m_pWin->pMdiArea->setActiveSubWindow(pSecond);
         pSecond->resize(300, 250);
         QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pSecond->GetOutputView()));
