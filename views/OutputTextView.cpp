@@ -294,7 +294,11 @@ void OutputTextView::layOutVisible()
 
 void OutputTextView::paintEvent(QPaintEvent* pEvent)
 {
-    m_repaintTimer.stop();
+    // Only a paint of the whole pane does what the pending repaint would: a
+    // partial one (the strip appearing, a window moved off the pane) leaves
+    // the rest of the pane to it.
+    if (pEvent->rect().contains(viewport()->rect()))
+        m_repaintTimer.stop();
     m_sincePaint.restart();
     layOutVisible();
     QPainter painter(viewport());

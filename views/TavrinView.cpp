@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QPrinter>
+#include <QTimer>
 
 CTavrinView::CTavrinView(QWidget* pParent)
     : OutputTextView(PaneEnvironment::Current()->GetWordWrap(), pParent)
@@ -101,7 +102,9 @@ void CTavrinView::OnInitialUpdate()
     if (CChildFrame* pFrame = GetParentFrame())
         connect(pFrame, &QMdiSubWindow::aboutToActivate, this, &CTavrinView::ReportWindowSize,
                 Qt::QueuedConnection);
-    ReportWindowSize();
+    // Once the new window is shown and laid out: until then the pane has the
+    // size of a widget nobody has placed yet.
+    QTimer::singleShot(0, this, &CTavrinView::ReportWindowSize);
 }
 
 void CTavrinView::ReportWindowSize()
@@ -136,8 +139,8 @@ void CTavrinView::OnEditFind()
         });
     }
     setViewportMargins(0, m_pFindBar->sizeHint().height(), 0, 0);
-    PlaceFindBar();
     m_pFindBar->open();
+    PlaceFindBar();  // only a shown bar is placed
 }
 
 void CTavrinView::PlaceFindBar()

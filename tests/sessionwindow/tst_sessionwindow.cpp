@@ -248,6 +248,8 @@ private slots:
         QVERIFY(pBar && pBar->isVisible());
         QTRY_VERIFY(pBar->edit()->hasFocus());
         QVERIFY(pBar->geometry().bottom() < pOutput->viewport()->geometry().top());
+        // Across the whole pane from the first time it opens.
+        QCOMPARE(pBar->geometry().width(), pOutput->contentsRect().width());
         QTest::keyClicks(pBar->edit(), QStringLiteral("goblin"));
         QCOMPARE(pBar->countText(), QStringLiteral("3 of 3"));
         QCOMPARE(pOutput->selectedText(), QStringLiteral("Goblin"));
@@ -309,8 +311,13 @@ private slots:
         QVERIFY(m_pWin->host.waitForReceived("\xff\xf0"));
         QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pFirst->GetOutputView()));
 
+        // A new window tells the host its pane's size once it is laid out,
+        // never the size of a pane nobody has placed yet.
+        m_pWin->host.clearReceived();
         m_pWin->pTemplate->OpenNewWindow(pDoc);
         CChildFrame* pSecond = Frame(pDoc, 1);
+        QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pSecond->GetOutputView()));
+        QCOMPARE(m_pWin->host.received(), sizeOf(pSecond->GetOutputView()));
         m_pWin->pMdiArea->setActiveSubWindow(pSecond);
         pSecond->resize(300, 250);
         QTRY_COMPARE(m_pWin->host.received().right(9), sizeOf(pSecond->GetOutputView()));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -65,15 +66,23 @@ QPoint pointOf(OutputTextView& view, qint64 nOffset)
 class PaintSpy : public QObject
 {
 public:
-    explicit PaintSpy(QWidget* pWidget) { pWidget->installEventFilter(this); }
+    explicit PaintSpy(QWidget* pWidget) : m_pWidget(pWidget) { pWidget->installEventFilter(this); }
     bool m_bPainted = false;
+    bool m_bPaintedWhole = false;
 
 protected:
     bool eventFilter(QObject* pObject, QEvent* pEvent) override
     {
-        m_bPainted = m_bPainted || pEvent->type() == QEvent::Paint;
+        if (pEvent->type() == QEvent::Paint) {
+            m_bPainted = true;
+            m_bPaintedWhole = m_bPaintedWhole
+                || static_cast<QPaintEvent*>(pEvent)->rect().contains(m_pWidget->rect());
+        }
         return QObject::eventFilter(pObject, pEvent);
     }
+
+private:
+    QWidget* m_pWidget;
 };
 
 // The pane repaints and brings its scroll bars up to date at most once a
@@ -117,6 +126,7 @@ private slots:
     void selectAllAndCopyKeys();
     void scrollingKeys_data();
     void scrollingKeys();
+    void partialPaintKeepsPendingRepaint();
     void wordWrap_data();
     void wordWrap();
     void typedTextGoesToHook();
@@ -348,6 +358,21 @@ void TestOutputTextView::scrollingKeys()
     // Above the end, the line the scroll bar names is the first in view.
     if (pBar->value() < nMax)
         QCOMPARE(pView->characterRect(pView->lineStore().lineStart(pBar->value())).top(), 0);
+}
+
+// Part of the pane painted on its own (the strip of newest lines appearing, a
+// window moved off it) does not stand in for the whole repaint a scroll or a
+// resize asked for: the rest of the pane would keep showing the old text.
+void TestOutputTextView::partialPaintKeepsPendingRepaint()
+{
+    auto pView = makeView();
+    pView->appendText(numberedLines(0, 200));
+    QVERIFY(waitForRepaint(*pView));
+    PaintSpy spy(pView->viewport());
+    pView->verticalScrollBar()->setValue(0);
+    pView->viewport()->repaint(QRect(0, 0, 10, 10));
+    QVERIFY(!spy.m_bPaintedWhole);
+    QVERIFY(QTest::qWaitFor([&] { return spy.m_bPaintedWhole; }, 1000));
 }
 
 void TestOutputTextView::wordWrap_data()
