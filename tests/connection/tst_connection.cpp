@@ -370,7 +370,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(bShown);
-        QCOMPARE(prompter.m_asked.size(), 1);
+        QTRY_COMPARE(prompter.m_asked.size(), 1);
         QVERIFY(!bAskedInWait);
         QVERIFY(!s.doc.IsLogging());
     }
