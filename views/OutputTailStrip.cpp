@@ -61,7 +61,11 @@ void OutputTailStrip::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().brush(QPalette::Base));
     painter.setPen(palette().color(QPalette::Text));
     const TextLineStore& store = m_pView->lineStore();
-    const int nLineHeight = m_layouts.lineHeight();
+    const int nLineHeight = std::max(m_layouts.lineHeight(), 1);
+    // Whole lines only: a line cut by the strip's top edge would read as
+    // struck through by it.
+    const int nRows = std::max((height() - 1) / nLineHeight, 1);
+    painter.setClipRect(QRect(0, height() - nRows * nLineHeight, width(), nRows * nLineHeight));
     int nBottom = height();
     for (int n = store.lineCount() - 1; n >= 0 && nBottom > 0; --n) {
         const QString& line = store.line(n);
@@ -87,6 +91,7 @@ void OutputTailStrip::paintEvent(QPaintEvent*)
         }
     }
     m_layouts.prune();
+    painter.setClipping(false);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(0, 0, width(), 0);
 }
