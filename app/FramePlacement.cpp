@@ -23,11 +23,15 @@ const QString kMaximized = QStringLiteral("Maximized");
 constexpr int kReachableWidth = 64;
 constexpr int kReachableHeight = 24;
 
+// Far beyond any desktop; a damaged profile's larger values are not read,
+// so that no rectangle arithmetic overflows.
+constexpr int kMaxCoordinate = 1 << 20;
+
 std::optional<int> ReadInt(const QString& strKey)
 {
     bool bOk = false;
     const int nValue = Profile::GetProfileString(kSection, strKey).trimmed().toInt(&bOk);
-    return bOk ? std::optional<int>(nValue) : std::nullopt;
+    return bOk && qAbs(nValue) <= kMaxCoordinate ? std::optional<int>(nValue) : std::nullopt;
 }
 
 bool TopEdgeOnAScreen(const QRect& frame)

@@ -209,12 +209,21 @@ private slots:
         QCOMPARE(Frame()->pos(), QPoint(35, 25));
     }
 
+    void offScreenPositionFallsBack_data()
+    {
+        QTest::addColumn<int>("nLeft");
+        QTest::addColumn<int>("nTop");
+        QTest::newRow("off every screen") << 5000 << -3000;
+        QTest::newRow("near the integer limit") << 2147483600 << 2147483600;
+    }
     void offScreenPositionFallsBack()
     {
+        QFETCH(int, nLeft);
+        QFETCH(int, nTop);
         QVERIFY(Start());
         const QPoint defaultPos = Frame()->pos();
         m_pRun->Stop();
-        for (const auto& [strKey, nValue] : {std::pair{"Left", 5000}, {"Top", -3000}, {"Width", 600}, {"Height", 400}})
+        for (const auto& [strKey, nValue] : {std::pair{"Left", nLeft}, {"Top", nTop}, {"Width", 600}, {"Height", 400}})
             Profile::WriteProfileInt(QStringLiteral("Window"), QLatin1String(strKey), nValue);
         QVERIFY(Start());
         QCOMPARE(Frame()->size(), QSize(600, 400));
