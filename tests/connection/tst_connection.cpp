@@ -6,6 +6,7 @@
 #include "framework/StringTable.h"
 #include "session/ChatSocket.h"
 #include "session/TavrinDoc.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/RecordingPane.h"
 #include "tests/fixtures/ScriptedPrompter.h"
@@ -19,9 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 
 namespace {
 
@@ -357,18 +356,12 @@ private slots:
         prompter.m_onAsk = [&](const QString&) { bAskedInWait = BlockingWait::IsActive(); };
         host.stopReading();
 
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit full = old;
-        full.rlim_cur = rlim_t(QFileInfo(strPath).size());
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &full);
+        FileSizeLimit limit{rlim_t(QFileInfo(strPath).size())};
         Socket::SetSendTimeout(500);
         s.doc.SendLine(QString(kBlockingSend, u'x'));
         Socket::SetSendTimeout(20000);
         const bool bShown = QTest::qWaitFor([&] { return s.pane.m_strText == QStringLiteral("caf\u00e9"); }, 5000);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
         QVERIFY(bShown);
         QTRY_COMPARE(prompter.m_asked.size(), 1);
         QVERIFY(!bAskedInWait);

@@ -4,6 +4,7 @@
 #include "framework/FileMessages.h"
 #include "framework/StringTable.h"
 #include "session/TavrinDoc.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/MemoryCredentialStore.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 
@@ -12,10 +13,8 @@
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <optional>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -540,15 +539,9 @@ private slots:
         CTavrinDoc doc;
         doc.m_strConnectString = QString(nConnectLength, QLatin1Char('x'));
         doc.m_bChanged = true;
-        rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = rlim_t(nLimit);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        setrlimit(RLIMIT_FSIZE, &small);
+        FileSizeLimit limit{rlim_t(nLimit)};
         const bool bSaved = doc.OnSaveDocument(strPath);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldHandler);
+        limit.Lift();
         QVERIFY(!bSaved);
         QVERIFY(doc.m_bChanged);
         QCOMPARE(ReadFile(strPath), kDefault);

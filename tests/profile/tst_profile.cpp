@@ -4,6 +4,7 @@
 
 #include "framework/Profile.h"
 #include "framework/RecentFileList.h"
+#include "tests/fixtures/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -256,14 +255,10 @@ private slots:
     {
         const QByteArray before = "[Preferences]\nWordWrap=0\n";
         QVERIFY(WriteAll(Path(), before));
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 1000;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        FileSizeLimit limit(1000);
+        QVERIFY(limit.IsSet());
         const bool bWritten = Profile::WriteProfileString("Recent File List", "File1", QString(4000, u'x'));
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        limit.Lift();
         QVERIFY(!bWritten);
         QCOMPARE(ReadAll(Path()), before);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tavrin.ini"});

@@ -8,6 +8,7 @@
 #include "res/CommandIds.h"
 #include "session/SessionLog.h"
 #include "session/TavrinDoc.h"
+#include "tests/fixtures/FileSizeLimit.h"
 #include "tests/fixtures/HostedSession.h"
 #include "tests/fixtures/ScriptedPrompter.h"
 #include "tests/support/FakeHost.h"
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -353,21 +352,15 @@ void SessionLogTest::writeErrorIsToldAfterAWait()
     Session s(host);
     QVERIFY(s.Connect());
     QVERIFY(s.doc.StartLog(strPath));
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(QFileInfo(strPath).size() + 10);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     {
         const BlockingWait wait;
-        setrlimit(RLIMIT_FSIZE, &small);
+        FileSizeLimit limit{rlim_t(QFileInfo(strPath).size() + 10)};
         s.doc.ShowInPanes(QString(40, u'x'), StyleRuns());
-        setrlimit(RLIMIT_FSIZE, &old);
+        limit.Lift();
         QCoreApplication::processEvents();
         QVERIFY(prompter.m_asked.isEmpty());
         QVERIFY(!s.doc.IsLogging());
     }
-    std::signal(SIGXFSZ, oldHandler);
     QTRY_COMPARE(prompter.m_asked.size(), 1);
 }
 
@@ -382,15 +375,9 @@ void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
     QVERIFY(s.doc.StartLog(strPath));
     const qint64 nSize = QFileInfo(strPath).size();
 
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(nSize + 10);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
+    FileSizeLimit limit{rlim_t(nSize + 10)};
     const bool bShown = s.Show(QByteArray(40, 'x'), QString(40, u'x'));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    limit.Lift();
     QVERIFY(bShown);
 
     const QString strReason = QString::fromLocal8Bit(strerror(EFBIG));
