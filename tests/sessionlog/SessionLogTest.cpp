@@ -339,8 +339,6 @@ void SessionLogTest::menuStartsAndStops()
     QVERIFY(prompter.m_asked.isEmpty());
 }
 
-// A file-size limit makes the write fail the way a full disk would, and
-// works for root too.
 // A write that fails while text is shown inside a connect or send opens
 // no box there: the message comes once the wait is over.
 void SessionLogTest::writeErrorIsToldAfterAWait()
@@ -364,6 +362,8 @@ void SessionLogTest::writeErrorIsToldAfterAWait()
     QTRY_COMPARE(prompter.m_asked.size(), 1);
 }
 
+// A file-size limit makes the write fail the way a full disk would, and
+// works for root too.
 void SessionLogTest::writeErrorStopsTheLogWithOneMessage()
 {
     const QString strPath = Path("full.txt");
